@@ -1,0 +1,109 @@
+// The operating system, behind free functions. windows.cpp and posix.cpp implement this
+// header; nothing outside platform/ and app/ calls the OS or tests for _WIN32.
+//
+// Every path and text here is UTF-8. The Windows side widens at the Win32 call and nowhere
+// else; the POSIX side hands the bytes to the kernel as they are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere::platform {
+
+// ---- Paths and folders ------------------------------------------------------------------
+
+// The separator the data root uses between the base folder and "Orbisdale": '\\' on
+// Windows, '/' elsewhere. Paths below the data root always use '/', which both accept.
+char pathSeparator();
+
+// The per-user base folder of the vault. Windows: the value of LOCALAPPDATA, or "." when it
+// is unset or empty. POSIX: LOCALAPPDATA when set and not empty, else XDG_DATA_HOME, else
+// ~/.local/share (and "." when even HOME is missing).
+std::string localDataBase();
+
+// Creates the folder and any missing parents. True when the folder exists afterwards.
+// On POSIX new folders are made 0700: the vault holds wallet files.
+bool createFolders(const std::string& path);
+
+enum class PathKind { Missing, File, Folder, Other };
+
+// The file system status of a path. A status query that fails for any reason is Missing.
+PathKind pathKind(const std::string& path);
+inline bool pathExists(const std::string& path) { return pathKind(path) != PathKind::Missing; }
+
+// The folder that holds this program's own file (without a trailing separator), or empty.
+std::string programFolder();
+
+// ---- Files ------------------------------------------------------------------------------
+
+// Reads a whole file as bytes. False when it cannot be opened or read.
+bool readFile(const std::string& path, std::string& bytes);
+
+struct WriteOptions {
+  // Text mode: "\n" becomes "\r\n" on Windows; nothing changes elsewhere.
+  bool text = false;
+  // The file may hold secrets (a mnemonic, a protected password): on POSIX it is created
+  // 0600. Other files get 0644 less the umask.
+  bool secret = false;
+};
+
+// Replaces the file atomically: the bytes go to path + ".tmp" beside it, are flushed to the
+// disk, and the temporary file is then moved over path in one step. Readers see the old file
+// or the new one, never a part. On any failure the old file is untouched, the temporary file
+// is removed and the result is false.
+bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteOptions options);
+
+// Renames from over to, replacing an existing file; across volumes the file is copied and the
+// source removed (MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED).
+bool moveFileReplacing(const std::string& from, const std::string& to);
+
+// Copies from to to, overwriting an existing file. The source stays.
+bool copyFileReplacing(const std::string& from, const std::string& to);
+
+// Deletes a file. False when nothing was deleted.
+bool removeFile(const std::string& path);
+
+// ---- The vault's byte lock --------------------------------------------------------------
+
+// An open lock file; Invalid when none is open.
+using LockFile = std::intptr_t;
+inline constexpr LockFile InvalidLockFile = -1;
+
+// Opens the file for reading and writing, creating it when missing (CreateFileA with
+// OPEN_ALWAYS, shared for read and write). InvalidLockFile on failure.
+LockFile openLockFile(const std::string& path);
+// Waits, without time limit, for an exclusive lock of byte 0 (LockFileEx without
+// LOCKFILE_FAIL_IMMEDIATELY; fcntl F_SETLKW on POSIX). Kivo takes the same byte.
+bool lockFirstByte(LockFile file);
+void unlockFirstByte(LockFile file);
+void closeLockFile(LockFile file);
+
+// ---- Clock ------------------------------------------------------------------------------
+
+// Milliseconds and whole seconds since 1970-01-01 00:00:00 UTC on the system clock.
+std::int64_t unixTimeMillis();
+std::int64_t unixTimeSeconds();
+
+// ---- Windows of other programs, the shell -----------------------------------------------
+
+// Finds a top-level window by class; when there is one, restores it if minimised and asks
+// for it to come to the front. False when no such window exists (always so on a POSIX
+// system without a display).
+bool raiseWindowOfClass(const std::string& className);
+
+// Posts the registered message of that name, both parameters 0, to the top-level window of
+// that class. False when there is no such window or the post failed.
+bool postRegisteredMessage(const std::string& className, const std::string& messageName);
+
+// Starts a program detached from this one, with the given working folder.
+bool startDetached(const std::string& program, const std::string& workingFolder);
+
+// Opens a URL in the user's browser.
+bool openUrl(const std::string& url);
+
+// Shows a file selected in its folder.
+bool showFileInFolder(const std::string& path);
+
+}  // namespace quillmere::platform

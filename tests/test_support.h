@@ -1,0 +1,32 @@
+// Shared pieces of the native tests: a fresh data root per test, and small file helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quillmere::test {
+
+// Points LOCALAPPDATA at a new empty temporary folder for the life of the fixture, so every
+// test gets a vault of its own, and removes the folder afterwards.
+class TempDataRoot : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The folder LOCALAPPDATA points at.
+  const std::string& base() const { return base_; }
+  // base() + "/Orbisdale".
+  std::string root() const { return base_ + "/Orbisdale"; }
+
+ private:
+  std::string base_;
+  std::string savedLocalAppData_;
+  bool hadLocalAppData_ = false;
+};
+
+std::string readText(const std::string& path);
+void writeText(const std::string& path, const std::string& text);
+bool exists(const std::string& path);
+void makeFolders(const std::string& path);
+
+}  // namespace quillmere::test
