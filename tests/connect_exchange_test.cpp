@@ -1,0 +1,100 @@
+// The connect request this program files and the reading of Kivo's reply.
+#include <string>
+
+#include "test_support.h"
+#include "vault/app_binding.h"
+#include "vault/connect_exchange.h"
+#include "vault/json_file.h"
+
+namespace quillmere {
+namespace {
+
+using test::exists;
+using test::makeFolders;
+using test::readText;
+using test::writeText;
+
+class ConnectExchangeTest : public test::TempDataRoot {
+ protected:
+  void SetUp() override {
+    TempDataRoot::SetUp();
+    appBinding() = AppBinding{};
+    initAppBinding("/opt/quillmere", "Quillmere");
+  }
+  void TearDown() override {
+    appBinding() = AppBinding{};
+    TempDataRoot::TearDown();
+  }
+  std::string replyPath(const std::string& id) const {
+    return root() + "/connect/" + id + ".rep.json";
+  }
+};
+
+TEST_F(ConnectExchangeTest, TheRequestNamesTheAppAndStaysOnDisk) {
+  const std::string id = writeConnectRequest();
+  ASSERT_EQ(id.size(), 13u);
+  const std::string path = root() + "/connect/" + id + ".req.json";
+  const std::string text = readText(path);
+  Json request = parseJson(text);
+  ASSERT_TRUE(request.is_object()) << text;
+  EXPECT_EQ(request["id"], id);
+  EXPECT_EQ(request["app"], "Quillmere");
+  EXPECT_EQ(request["instance"], "/opt/quillmere");
+  ASSERT_TRUE(request["ts"].is_number_integer());
+  EXPECT_NEAR(request["ts"].get<double>(), std::stod(id) / 1000, 2);
+  // Members in name order, two-space indent, no line end after the brace.
+  EXPECT_LT(text.find("\"app\""), text.find("\"id\""));
+  EXPECT_LT(text.find("\"instance\""), text.find("\"ts\""));
+  EXPECT_EQ(text.substr(0, 4), "{\n  ");
+  EXPECT_EQ(text.back(), '}');
+  EXPECT_EQ(pollConnectReply(id), "pending");
+  EXPECT_TRUE(exists(path));
+}
+
+TEST_F(ConnectExchangeTest, ARequestThatCannotBeWrittenGivesNoId) {
+  // A file where the connect folder belongs.
+  writeText(root() + "/connect", "");
+  EXPECT_EQ(writeConnectRequest(), "");
+}
+
+TEST_F(ConnectExchangeTest, StaysPendingWhileNoReplyExists) {
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(pollConnectReply("1734000000000"), "pending");
+}
+
+TEST_F(ConnectExchangeTest, ReadsTheReply) {
+  struct Case {
+    std::string reply;
+    std::string status;
+    std::string boundAfter;  // the binding before each case is "5"
+  } cases[] = {
+      {R"({"ok": true, "wallet_id": "1734000000009"})", "ok", "1734000000009"},
+      {R"({"ok": true})", "ok", "5"},
+      {R"({"ok": true, "wallet_id": ""})", "ok", "5"},
+      {R"({"ok": true, "wallet_id": "../../x"})", "ok", "5"},
+      {R"({"ok": true, "wallet_id": 9})", "denied", "5"},
+      {R"({"ok": false, "wallet_id": "9"})", "denied", "5"},
+      {R"({"ok": "yes", "wallet_id": "9"})", "denied", "5"},
+      {R"({"wallet_id": "9"})", "denied", "5"},
+      {R"([true])", "denied", "5"},
+      {"", "denied", "5"},
+      {"{\"ok\": tr", "denied", "5"},
+      {R"({"ok": true, "wallet_id": "8", "extra": [1]} trailing)", "ok", "8"},
+  };
+  for (const Case& c : cases) {
+    bindWallet("5");
+    writeText(replyPath("1734000000000"), c.reply);
+    EXPECT_EQ(pollConnectReply("1734000000000"), c.status) << c.reply;
+    EXPECT_EQ(appBinding().bound_wallet_id, c.boundAfter) << c.reply;
+    EXPECT_EQ(bindFileWalletId(), c.boundAfter) << c.reply;
+  }
+}
+
+TEST_F(ConnectExchangeTest, AReplyThatCannotBeReadIsARefusal) {
+  makeFolders(replyPath("1734000000000"));
+  EXPECT_EQ(pollConnectReply("1734000000000"), "denied");
+  EXPECT_EQ(pollConnectReply(""), "denied");
+  EXPECT_EQ(pollConnectReply("../binds/x"), "denied");
+}
+
+}  // namespace
+}  // namespace quillmere
