@@ -36,6 +36,9 @@ inline bool pathExists(const std::string& path) { return pathKind(path) != PathK
 // The folder that holds this program's own file (without a trailing separator), or empty.
 std::string programFolder();
 
+// The file name of a program of this platform: stem + ".exe" on Windows, the stem elsewhere.
+std::string programFileName(std::string_view stem);
+
 // ---- Files ------------------------------------------------------------------------------
 
 // Reads a whole file as bytes. False when it cannot be opened or read.

@@ -117,6 +117,8 @@ std::string programFolder() {
   return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
+std::string programFileName(std::string_view stem) { return std::string(stem); }
+
 bool readFile(const std::string& path, std::string& bytes) {
   bytes.clear();
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
