@@ -1,9 +1,16 @@
 #include "test_support.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+extern char** environ;
 
 namespace quillmere::test {
 
@@ -46,6 +53,62 @@ bool exists(const std::string& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-void makeFolders(const std::string& path) { fs::create_directories(path); }
+void makeFolders(const std::string& path) {
+  fs::create_directories(path);
+}
+
+ChildProcess startProcess(const std::vector<std::string>& argv, bool captureStdout) {
+  ChildProcess child;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int pipeFds[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (captureStdout) {
+    if (pipe(pipeFds) != 0) return child;
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  }
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) child.pid = pid;
+  posix_spawn_file_actions_destroy(&actions);
+  if (captureStdout) {
+    close(pipeFds[1]);
+    if (child.pid > 0)
+      child.stdoutFd = pipeFds[0];
+    else
+      close(pipeFds[0]);
+  }
+  return child;
+}
+
+bool readLine(ChildProcess& child, std::string& line) {
+  line.clear();
+  char c;
+  for (;;) {
+    ssize_t n = read(child.stdoutFd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return !line.empty();
+    if (c == '\n') return true;
+    line += c;
+  }
+}
+
+int waitProcess(ChildProcess& child) {
+  if (child.stdoutFd >= 0) {
+    close(child.stdoutFd);
+    child.stdoutFd = -1;
+  }
+  if (child.pid <= 0) return -1;
+  int status = 0;
+  pid_t done;
+  do {
+    done = waitpid(child.pid, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  child.pid = -1;
+  if (done < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 }  // namespace quillmere::test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quillmere::test {
 
@@ -28,5 +29,18 @@ std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);
 bool exists(const std::string& path);
 void makeFolders(const std::string& path);
+
+// A real child process, started with this process's environment.
+struct ChildProcess {
+  int pid = -1;
+  int stdoutFd = -1;  // the read end of its standard output, when captured
+};
+
+// Starts argv[0] with the arguments; pid stays -1 when it could not be started.
+ChildProcess startProcess(const std::vector<std::string>& argv, bool captureStdout = false);
+// Reads one line of the child's standard output (without the line end); false at its end.
+bool readLine(ChildProcess& child, std::string& line);
+// Waits for the child: its exit code, or 128 + the signal that ended it.
+int waitProcess(ChildProcess& child);
 
 }  // namespace quillmere::test

@@ -1,7 +1,4 @@
 // The vault lock across threads and across real processes.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -11,27 +8,14 @@
 #include "vault/vault_lock.h"
 #include "vault/vault_registry.h"
 
-extern char** environ;
-
 namespace quillmere {
 namespace {
 
 using test::exists;
 
-pid_t startChild(std::vector<std::string> args) {
+test::ChildProcess startChild(std::vector<std::string> args) {
   args.insert(args.begin(), QUILLMERE_LOCK_CHILD);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-int waitChild(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return test::startProcess(args);
 }
 
 // Adds one to the registry's counter under the lock, the way every writer must.
@@ -51,12 +35,12 @@ class VaultLockTest : public test::TempDataRoot {};
 
 TEST_F(VaultLockTest, TwoProcessesRewritingTheRegistryLoseNoUpdate) {
   constexpr int Rounds = 300;
-  const pid_t a = startChild({"increment", std::to_string(Rounds)});
-  const pid_t b = startChild({"increment", std::to_string(Rounds)});
-  ASSERT_GT(a, 0);
-  ASSERT_GT(b, 0);
-  EXPECT_EQ(waitChild(a), 0);
-  EXPECT_EQ(waitChild(b), 0);
+  test::ChildProcess a = startChild({"increment", std::to_string(Rounds)});
+  test::ChildProcess b = startChild({"increment", std::to_string(Rounds)});
+  ASSERT_GT(a.pid, 0);
+  ASSERT_GT(b.pid, 0);
+  EXPECT_EQ(test::waitProcess(a), 0);
+  EXPECT_EQ(test::waitProcess(b), 0);
   EXPECT_EQ(counterOnDisk(), 2 * Rounds);
   VaultLockGuard guard;
   EXPECT_EQ(readVaultRegistry()["wallets"].size(), 2u * Rounds);
@@ -64,8 +48,8 @@ TEST_F(VaultLockTest, TwoProcessesRewritingTheRegistryLoseNoUpdate) {
 
 TEST_F(VaultLockTest, ThreadsAndAProcessTogetherLoseNoUpdate) {
   constexpr int Rounds = 150;
-  const pid_t child = startChild({"increment", std::to_string(Rounds)});
-  ASSERT_GT(child, 0);
+  test::ChildProcess child = startChild({"increment", std::to_string(Rounds)});
+  ASSERT_GT(child.pid, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < 3; ++t) {
     threads.emplace_back([] {
@@ -73,7 +57,7 @@ TEST_F(VaultLockTest, ThreadsAndAProcessTogetherLoseNoUpdate) {
     });
   }
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(waitChild(child), 0);
+  EXPECT_EQ(test::waitProcess(child), 0);
   EXPECT_EQ(counterOnDisk(), 4 * Rounds);
 }
 
@@ -81,14 +65,14 @@ TEST_F(VaultLockTest, ANestedHolderKeepsTheByteLockUntilItsLastRelease) {
   const std::string marker = base() + "/child-had-the-lock";
   acquireVaultLock();
   acquireVaultLock();
-  const pid_t child = startChild({"mark", marker});
-  ASSERT_GT(child, 0);
+  test::ChildProcess child = startChild({"mark", marker});
+  ASSERT_GT(child.pid, 0);
   releaseVaultLock();
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_FALSE(exists(marker)) << "the child got the lock while this thread still held it";
   EXPECT_EQ(vaultLock().depth, 1u);
   releaseVaultLock();
-  EXPECT_EQ(waitChild(child), 0);
+  EXPECT_EQ(test::waitProcess(child), 0);
   EXPECT_TRUE(exists(marker));
   EXPECT_EQ(vaultLock().depth, 0u);
   EXPECT_EQ(vaultLock().file, platform::InvalidLockFile);

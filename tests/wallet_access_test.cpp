@@ -1,0 +1,279 @@
+// The connect flow end to end against the Kivo stand-in running as a real second process,
+// and the wallet access operations around it.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quillmere/build_config.h"
+#include "test_support.h"
+#include "vault/app_binding.h"
+#include "vault/json_file.h"
+#include "vault/vault_lock.h"
+#include "vault/vault_registry.h"
+#include "vault/wallet_access.h"
+#include "vault/wallet_mutex.h"
+#include "wallet/wallet_state.h"
+
+namespace quillmere {
+namespace {
+
+using test::exists;
+using test::readText;
+using test::writeText;
+
+constexpr const char* MnemonicA =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+constexpr const char* IdentityA =
+    "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
+constexpr const char* PaymentA = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
+constexpr const char* MnemonicB =
+    "legal winner thank year wave sausage worth useful legal winner thank yellow";
+constexpr const char* IdentityB =
+    "038130bb72791d1d196c0c4c5bc971f1317f6f810b6f8381fd66bd0943926e4578";
+constexpr const char* PaymentB = "17DVtuwtBZigbx1rNRR9HYBXV2MPLMcsAe";
+constexpr const char* PrivC = "f55396199026d5ce4254e139f9eb4165f52f24eb634372fac7bdff8c075bba12";
+constexpr const char* PubC = "02b57f7dd17dba181abc49d158f3921a66ea5a4ca8d106114cb51583549c12ef41";
+
+constexpr ConnectTiming Quick{std::chrono::milliseconds(10), 1000};
+
+int kivoSim(std::vector<std::string> args) {
+  args.insert(args.begin(), QUILLMERE_KIVO_SIM);
+  test::ChildProcess sim = test::startProcess(args);
+  return test::waitProcess(sim);
+}
+
+// Kivo answering the next connect request in the background.
+test::ChildProcess kivoAnswers(std::vector<std::string> mode,
+                               std::vector<std::string> options = {}) {
+  std::vector<std::string> args = {QUILLMERE_KIVO_SIM, "answer"};
+  args.insert(args.end(), mode.begin(), mode.end());
+  args.insert(args.end(), options.begin(), options.end());
+  for (const char* option : {"--poll", "5ms", "--timeout", "20s"}) args.push_back(option);
+  return test::startProcess(args);
+}
+
+class WalletAccessTest : public test::TempDataRoot {
+ protected:
+  void SetUp() override {
+    TempDataRoot::SetUp();
+    reset();
+  }
+  void TearDown() override {
+    reset();
+    TempDataRoot::TearDown();
+  }
+  static void reset() {
+    std::lock_guard lock(walletMutex());
+    unloadWallet();
+    appBinding() = AppBinding{};
+  }
+  // A vault with wallets "A" and "B" (so nothing is bound automatically), then start-up.
+  void twoWalletVault(std::vector<std::string> extraA = {}) {
+    std::vector<std::string> args = {"create", "--mnemonic", MnemonicA, "--id", "A"};
+    args.insert(args.end(), extraA.begin(), extraA.end());
+    for (const char* more : {"--mnemonic", MnemonicB, "--id", "B"}) args.push_back(more);
+    ASSERT_EQ(kivoSim(args), 0);
+    initAppBinding("/opt/quillmere", "Quillmere");
+  }
+  std::vector<std::string> connectFiles() const {
+    std::vector<std::string> names;
+    if (!exists(root() + "/connect")) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(root() + "/connect"))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+  Json vaultRegistry() {
+    VaultLockGuard guard;
+    return readVaultRegistry();
+  }
+  Json houseRegistry() const { return parseJson(readText(root() + "/orbisdale_paymail.json")); }
+  std::string bindFile() const { return root() + "/binds/_opt_quillmere.json"; }
+};
+
+TEST_F(WalletAccessTest, AnApprovedConnectBindsLoadsAndSettlesTheHouseLabel) {
+  twoWalletVault({"--paymail", "  @Alice@other.example "});
+  ASSERT_FALSE(isConnected());
+  test::ChildProcess kivo = kivoAnswers({"approve", "A"});
+  EXPECT_EQ(connectWallet(Quick), "success");
+  EXPECT_EQ(test::waitProcess(kivo), 0);
+
+  EXPECT_TRUE(isConnected());
+  EXPECT_EQ(bindFileWalletId(), "A");
+  EXPECT_EQ(paymentAddress(), PaymentA);
+  EXPECT_EQ(identityPubkey(), IdentityA);
+  EXPECT_EQ(housePaymail(), "alice@" + std::string(HouseDomain));
+  EXPECT_EQ(houseRegistry()["names"]["alice"]["pubkey"], IdentityA);
+  EXPECT_EQ(vaultRegistry()["wallets"][0]["name"], "alice");
+  EXPECT_EQ(vaultRegistry()["wallets"][1]["name"], "Wallet 2");
+  // The request stays, next to Kivo's reply.
+  ASSERT_EQ(connectFiles().size(), 2u);
+}
+
+TEST_F(WalletAccessTest, TheOutcomesOfAConnectThatIsNotApproved) {
+  struct Case {
+    std::vector<std::string> answer;
+    std::string result;
+  } cases[] = {
+      {{"deny"}, "error: connect denied in Kivo."},
+      {{"raw", R"({"ok": "yes", "wallet_id": "A"})"}, "error: connect denied in Kivo."},
+      {{"approve"}, "error: approved, but the wallet would not load."},
+      // An id that cannot name a folder counts as none: nothing outside the vault is read.
+      {{"raw", R"({"ok": true, "wallet_id": "../../etc"})"},
+       "error: approved, but the wallet would not load."},
+  };
+  twoWalletVault();
+  for (const Case& c : cases) {
+    test::ChildProcess kivo = kivoAnswers(c.answer);
+    EXPECT_EQ(connectWallet(Quick), c.result) << c.answer.back();
+    EXPECT_EQ(test::waitProcess(kivo), 0);
+    EXPECT_EQ(appBinding().bound_wallet_id, "");
+    EXPECT_FALSE(exists(bindFile()));
+    EXPECT_FALSE(isConnected());
+  }
+}
+
+TEST_F(WalletAccessTest, ApprovingALockedWalletBindsItButDoesNotConnect) {
+  twoWalletVault();
+  ASSERT_EQ(kivoSim({"lock", "--wallet", "B", "--password", "pw"}), 0);
+  test::ChildProcess kivo = kivoAnswers({"approve", "B"});
+  EXPECT_EQ(connectWallet(Quick), "error: This wallet is locked. Open it in Kivo.");
+  EXPECT_EQ(test::waitProcess(kivo), 0);
+  EXPECT_EQ(bindFileWalletId(), "B");
+  EXPECT_FALSE(isConnected());
+  EXPECT_EQ(paymentAddress(), "");
+
+  // Unlocked in Kivo: the next connect loads it without asking again.
+  ASSERT_EQ(kivoSim({"unlock", "--wallet", "B", "--password", "pw"}), 0);
+  const std::size_t requests = connectFiles().size();
+  EXPECT_EQ(connectWallet(Quick), "success");
+  EXPECT_EQ(paymentAddress(), PaymentB);
+  EXPECT_EQ(connectFiles().size(), requests);
+}
+
+// The companion file marks a lock only for a wallet that does not load; a plain document
+// beside it loads as it is.
+TEST_F(WalletAccessTest, ALockCompanionDecidesTheMessageOnlyWhenTheLoadFails) {
+  twoWalletVault();
+  ASSERT_EQ(kivoSim({"lock", "--wallet", "B", "--companion"}), 0);
+  test::ChildProcess kivo = kivoAnswers({"approve", "B"});
+  EXPECT_EQ(connectWallet(Quick), "success");
+  EXPECT_EQ(test::waitProcess(kivo), 0);
+  EXPECT_EQ(paymentAddress(), PaymentB);
+
+  ASSERT_EQ(unbindWallet(), "success");
+  writeText(root() + "/wallets/B/wallet.json", "{\"unreadable\": ");
+  kivo = kivoAnswers({"approve", "B"});
+  EXPECT_EQ(connectWallet(Quick), "error: This wallet is locked. Open it in Kivo.");
+  EXPECT_EQ(test::waitProcess(kivo), 0);
+  ASSERT_EQ(kivoSim({"unlock", "--wallet", "B"}), 0);
+  kivo = kivoAnswers({"approve", "B"});
+  EXPECT_EQ(connectWallet(Quick), "error: approved, but the wallet would not load.");
+  EXPECT_EQ(test::waitProcess(kivo), 0);
+}
+
+TEST_F(WalletAccessTest, ApprovalWithoutAWalletChecksTheOlderFileForALock) {
+  twoWalletVault();
+  ASSERT_EQ(kivoSim({"single", "--mnemonic", MnemonicA}), 0);
+  ASSERT_EQ(kivoSim({"lock", "--single", "--password", "pw"}), 0);
+  test::ChildProcess kivo = kivoAnswers({"approve"});
+  EXPECT_EQ(connectWallet(Quick), "error: This wallet is locked. Open it in Kivo.");
+  EXPECT_EQ(test::waitProcess(kivo), 0);
+}
+
+TEST_F(WalletAccessTest, NoAnswerTimesOutAfterTheConfiguredPollsAndKeepsTheRequest) {
+  twoWalletVault();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(connectWallet({std::chrono::milliseconds(20), 15}),
+            "error: Kivo did not approve in time. Open Kivo.exe and try Connect again.");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15 * 20));
+  const std::vector<std::string> files = connectFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(files[0].find(".req.json"), std::string::npos);
+}
+
+TEST_F(WalletAccessTest, AConnectedProgramDoesNotAskKivoAgain) {
+  ASSERT_EQ(kivoSim({"create", "--mnemonic", MnemonicA, "--id", "A"}), 0);
+  initAppBinding("/opt/quillmere", "Quillmere");  // the only wallet: bound at start-up
+  EXPECT_EQ(connectWallet({std::chrono::milliseconds(1000), 1}), "success");
+  EXPECT_TRUE(connectFiles().empty());
+  EXPECT_TRUE(isConnected());
+}
+
+TEST_F(WalletAccessTest, TheWindowCanAskWhileTheConnectWaitsForKivo) {
+  ASSERT_EQ(kivoSim({"create", "--mnemonic", MnemonicA, "--id", "A", "--mnemonic", MnemonicB}), 0);
+  initAppBinding("/opt/quillmere", "Quillmere");
+  test::ChildProcess kivo = kivoAnswers({"approve", "A"}, {"--delay", "300ms"});
+  std::string result;
+  std::thread worker([&] { result = connectWallet(Quick); });
+  int answers = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (std::chrono::steady_clock::now() < until) {
+    EXPECT_FALSE(isConnected());
+    EXPECT_EQ(paymentAddress(), "");
+    ++answers;
+  }
+  worker.join();
+  EXPECT_EQ(result, "success");
+  EXPECT_GT(answers, 10);
+  EXPECT_EQ(test::waitProcess(kivo), 0);
+  EXPECT_EQ(paymentAddress(), PaymentA);
+}
+
+TEST_F(WalletAccessTest, AKeyOnlyWalletGivesItsKeysButIsNotConnected) {
+  ASSERT_EQ(kivoSim({"create", "--priv", PrivC, "--paymail", " Carol ", "--id", "C"}), 0);
+  initAppBinding("/opt/quillmere", "Quillmere");
+  EXPECT_FALSE(isConnected());
+  EXPECT_EQ(paymentAddress(), PaymentA);  // the same key as wallet A's first payment key
+  EXPECT_EQ(identityPubkey(), PubC);
+  EXPECT_EQ(housePaymail(), " Carol @" + std::string(HouseDomain));
+}
+
+TEST_F(WalletAccessTest, AWalletWithoutPaymailTakesTheLabelItsIdentityOwns) {
+  writeText(root() + "/orbisdale_paymail.json",
+            Json{{"names", {{"bob", {{"pubkey", IdentityB}}}}}}.dump());
+  ASSERT_EQ(kivoSim({"create", "--mnemonic", MnemonicB, "--id", "B"}), 0);
+  initAppBinding("/opt/quillmere", "Quillmere");
+  EXPECT_EQ(housePaymail(), "bob@" + std::string(HouseDomain));
+  EXPECT_EQ(parseJson(readText(root() + "/wallets/B/wallet.json"))["paymail"], "bob");
+  EXPECT_EQ(vaultRegistry()["wallets"][0]["name"], "bob");
+}
+
+TEST_F(WalletAccessTest, NoWalletNoPaymail) {
+  initAppBinding("/opt/quillmere", "Quillmere");
+  EXPECT_EQ(housePaymail(), "");
+  EXPECT_EQ(identityPubkey(), "");
+  EXPECT_FALSE(isConnected());
+}
+
+TEST_F(WalletAccessTest, UnbindForgetsTheWalletAndTheNextConnectAsksKivo) {
+  ASSERT_EQ(kivoSim({"create", "--mnemonic", MnemonicA, "--id", "A"}), 0);
+  initAppBinding("/opt/quillmere", "Quillmere");
+  ASSERT_TRUE(isConnected());
+  EXPECT_EQ(unbindWallet(), "success");
+  EXPECT_FALSE(exists(bindFile()));
+  EXPECT_FALSE(isConnected());
+  EXPECT_EQ(paymentAddress(), "");
+  EXPECT_EQ(connectWallet({std::chrono::milliseconds(5), 2}),
+            "error: Kivo did not approve in time. Open Kivo.exe and try Connect again.");
+  EXPECT_EQ(connectFiles().size(), 1u);
+}
+
+TEST(NormalisePaymailLabel, CutsTheLabelOutOfAnyPaymailText) {
+  struct Case {
+    std::string text;
+    std::string label;
+  } cases[] = {
+      {"  @Alice@other.example ", "alice"},
+      {"$bob\r\n", "bob"},
+      {"@@", ""},
+      {"Carol", "carol"},
+      {"d@", "d"},
+      {" e f ", "e f"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalisePaymailLabel(c.text), c.label) << c.text;
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,136 @@
+#include "vault/wallet_access.h"
+
+#include <mutex>
+#include <thread>
+
+#include "quillmere/build_config.h"
+#include "vault/app_binding.h"
+#include "vault/connect_exchange.h"
+#include "vault/house_registry.h"
+#include "vault/kivo_launcher.h"
+#include "vault/vault_registry.h"
+#include "vault/wallet_mutex.h"
+#include "wallet/sealed.h"
+#include "wallet/wallet_file.h"
+#include "wallet/wallet_state.h"
+
+namespace quillmere {
+
+namespace {
+
+using WalletLock = std::lock_guard<std::recursive_mutex>;
+
+}  // namespace
+
+std::string normalisePaymailLabel(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && (text[begin] == '@' || text[begin] == '$' || text[begin] == ' ')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\r' || text[end - 1] == '\n'))
+    --end;
+  std::string label = text.substr(begin, end - begin);
+  const std::size_t at = label.find('@');
+  if (at != std::string::npos) label.resize(at);
+  for (char& c : label) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return label;
+}
+
+void unloadWallet() {
+  wipeWalletState(walletState());
+}
+
+void ensureHousePaymail() {
+  WalletState& state = walletState();
+  if (!state.is_hd || state.identity_pub_hex.empty()) return;
+  state.paymail = normalisePaymailLabel(state.paymail);
+  bool fromRegistry = false;
+  if (state.paymail.empty()) {
+    state.paymail = labelForIdentity(state.identity_pub_hex);
+    if (state.paymail.empty()) return;
+    fromRegistry = true;
+  }
+  // A label the registry refuses (taken, over quota) is still this wallet's label here.
+  claimHouseLabel(state.paymail, state.identity_pub_hex, state.payment_address);
+  setWalletName(appBinding().bound_wallet_id, state.paymail);
+  if (fromRegistry) saveWallet();
+}
+
+void refreshAfterConnect() {
+  refreshWallet();
+  ensureHousePaymail();
+  const WalletState& state = walletState();
+  if (!state.identity_pub_hex.empty()) syncAvatar(state.identity_pub_hex, state.ord_avatar);
+}
+
+std::string connectWallet(ConnectTiming timing) {
+  {
+    WalletLock lock(walletMutex());
+    if (!appBinding().bound_wallet_id.empty() && loadWallet()) {
+      refreshAfterConnect();
+      return "success";
+    }
+  }
+
+  const std::string requestId = writeConnectRequest();
+  if (requestId.empty()) return "error: could not write connect request.";
+  launchKivo();
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == timing.polls)
+      return "error: Kivo did not approve in time. Open Kivo.exe and try Connect again.";
+    std::this_thread::sleep_for(timing.interval);
+    const std::string status = pollConnectReply(requestId);
+    if (status == "ok") break;
+    if (status == "denied") return "error: connect denied in Kivo.";
+  }
+
+  WalletLock lock(walletMutex());
+  unloadWallet();
+  if (!loadWallet()) {
+    if (walletIsSealed(walletFilePath())) return "error: This wallet is locked. Open it in Kivo.";
+    return "error: approved, but the wallet would not load.";
+  }
+  refreshAfterConnect();
+  return "success";
+}
+
+std::string unbindWallet() {
+  WalletLock lock(walletMutex());
+  clearBinding();
+  unloadWallet();
+  return "success";
+}
+
+bool isConnected() {
+  WalletLock lock(walletMutex());
+  if (bindFileWalletId().empty() && appBinding().bound_wallet_id.empty()) return false;
+  return loadWallet() && walletState().is_hd;
+}
+
+std::string paymentAddress() {
+  WalletLock lock(walletMutex());
+  return loadWallet() ? walletState().payment_address : std::string();
+}
+
+std::string identityPubkey() {
+  WalletLock lock(walletMutex());
+  if (!loadWallet()) return {};
+  const WalletState& state = walletState();
+  return state.is_hd ? state.identity_pub_hex : state.payment_pub_hex;
+}
+
+std::string housePaymail() {
+  std::string label;
+  {
+    WalletLock lock(walletMutex());
+    if (loadWallet()) {
+      ensureHousePaymail();
+      label = walletState().paymail;
+    }
+  }
+  if (label.empty()) return {};
+  return label + "@" + std::string(HouseDomain);
+}
+
+}  // namespace quillmere

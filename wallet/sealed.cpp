@@ -1,0 +1,29 @@
+#include "wallet/sealed.h"
+
+#include "platform/platform.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr const char* SealMarker = "QV-LOCK1";
+
+}  // namespace
+
+bool isSealedDocument(const Json& value) {
+  if (!value.is_object()) return false;
+  const auto it = value.find("lock");
+  return it != value.end() && it->is_string() && it->get_ref<const std::string&>() == SealMarker;
+}
+
+bool walletIsSealed(const std::string& walletFile) {
+  if (walletFile.empty()) return false;
+  // The companion marks the wallet as locked whatever the wallet file holds; its content is
+  // never read.
+  if (platform::pathExists(walletFile + ".seal")) return true;
+  std::string bytes;
+  if (!platform::readFile(walletFile, bytes)) return false;
+  return isSealedDocument(parseJson(bytes));
+}
+
+}  // namespace quillmere
