@@ -89,6 +89,29 @@ void closeLockFile(LockFile file);
 std::int64_t unixTimeMillis();
 std::int64_t unixTimeSeconds();
 
+// ---- Per-user secret protection --------------------------------------------------------
+
+// Seals bytes so that only the current user account on this machine can open them: DPAPI on
+// Windows (description "Quillmere"); on POSIX AES-256-GCM under a random 32-byte key kept in
+// an owner-only (0600) file in the user's config folder. False on any failure; a sealed blob
+// from another user, machine or scheme does not open.
+bool protectForUser(std::string_view plain, std::string& sealed);
+bool unprotectForUser(std::string_view sealed, std::string& plain);
+
+// ---- DNS --------------------------------------------------------------------------------
+
+struct SrvAnswer {
+  std::uint16_t priority = 0;
+  std::uint16_t weight = 0;
+  std::uint16_t port = 0;
+  std::string target;  // as the answer gives it, without a trailing dot
+};
+
+// The SRV records of the answer section for the name, in the order the resolver gave them
+// (dnsapi's DnsQuery_A on Windows, res_query and ns_parse on POSIX). False when the query
+// failed or the name has no SRV records.
+bool querySrv(const std::string& name, std::vector<SrvAnswer>& answers);
+
 // ---- Windows of other programs, the shell -----------------------------------------------
 
 // Finds a top-level window by class; when there is one, restores it if minimised and asks
@@ -108,5 +131,11 @@ bool openUrl(const std::string& url);
 
 // Shows a file selected in its folder.
 bool showFileInFolder(const std::string& path);
+
+// ---- Embedded resources -----------------------------------------------------------------
+
+// The WordPress plugin text carried inside the program: RCDATA 2 on Windows, a byte array
+// generated from plugin/quillmere.php at build time elsewhere.
+std::string_view embeddedPluginText();
 
 }  // namespace quillmere::platform

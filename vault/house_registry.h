@@ -20,7 +20,7 @@ std::recursive_mutex& houseRegistryMutex();
 // The data root followed by "/orbisdale_paymail.json".
 std::string houseRegistryPath();
 
-// Where earlier builds kept the registry, relative to the working folder. Read only when the
+// Where older versions kept the registry, relative to the working folder. Read only when the
 // file in the data root cannot be opened; its content is then copied there.
 inline constexpr std::string_view OlderHouseRegistryPath = "userinfo/orbisdale_paymail.json";
 
@@ -29,8 +29,9 @@ struct HouseRegistry {
   // Always an object.
   Json document = Json::object();
   // False when the file in the data root exists but could not be read or did not hold a
-  // JSON object: the copy then started empty, and writing it back would destroy labels that
-  // the file may still hold for others. Such a file is kept until somebody repairs it.
+  // JSON object (a blank file holds nothing and stays writable): the copy then started
+  // empty, and writing it back would destroy labels that the file may still hold for
+  // others. Such a file is kept until somebody repairs it.
   bool writable = true;
 };
 
