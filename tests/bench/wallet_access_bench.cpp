@@ -1,0 +1,88 @@
+// Loading the bound wallet from its file, and one house paymail lookup in a vault whose
+// house registry holds 1000 labels.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "vault/app_binding.h"
+#include "vault/data_root.h"
+#include "vault/json_file.h"
+#include "vault/wallet_access.h"
+#include "vault/wallet_mutex.h"
+#include "wallet/wallet_file.h"
+
+namespace {
+
+using namespace quillmere;
+namespace fs = std::filesystem;
+
+constexpr const char* Mnemonic =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+constexpr const char* Identity =
+    "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
+
+void writeFile(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A vault of one bound mnemonic wallet; with labels > 0 a house registry of that many
+// labels, the last of which belongs to the wallet's identity.
+class BoundVault {
+ public:
+  BoundVault(benchmark::State& state, int labels) {
+    base_ = (fs::temp_directory_path() / "quillmere-bench-XXXXXX").string();
+    if (!mkdtemp(base_.data())) {
+      state.SkipWithError("no temporary folder");
+      return;
+    }
+    setenv("LOCALAPPDATA", base_.c_str(), 1);
+    const std::string root = dataRoot();
+    writeFile(root + "/wallets.json", R"({"wallets": [{"id": "1", "name": "Wallet 1"}]})");
+    writeFile(root + "/wallets/1/wallet.json",
+              Json{{"mnemonic", Mnemonic}, {"recv", {0, 3, 0, 0, 0, 1}}}.dump());
+    if (labels > 0) {
+      Json names = Json::object();
+      for (int i = 0; i < labels; ++i) {
+        char key[67];
+        std::snprintf(key, sizeof key, "03%064x", i);
+        names["label" + std::to_string(i)] = {{"pubkey", i == labels - 1 ? Identity : key}};
+      }
+      writeFile(root + "/orbisdale_paymail.json", Json{{"names", names}}.dump(2));
+    }
+    initAppBinding("/opt/quillmere", "Quillmere");
+  }
+  ~BoundVault() {
+    std::lock_guard lock(walletMutex());
+    unloadWallet();
+    std::error_code ignored;
+    fs::remove_all(base_, ignored);
+  }
+
+ private:
+  std::string base_;
+};
+
+void BM_LoadWalletCold(benchmark::State& state) {
+  BoundVault vault(state, 0);
+  std::lock_guard lock(walletMutex());
+  for (auto _ : state) {
+    unloadWallet();
+    if (!loadWallet()) state.SkipWithError("wallet did not load");
+  }
+}
+BENCHMARK(BM_LoadWalletCold)->Unit(benchmark::kMillisecond);
+
+void BM_HousePaymail1000Labels(benchmark::State& state) {
+  BoundVault vault(state, 1000);
+  if (housePaymail().empty()) state.SkipWithError("no house paymail");
+  for (auto _ : state) benchmark::DoNotOptimize(housePaymail());
+}
+BENCHMARK(BM_HousePaymail1000Labels)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
