@@ -1,0 +1,41 @@
+#include "paymail/paymail_discovery.h"
+
+#include "paymail/paymail_host.h"
+#include "paymail/paymail_name.h"
+#include "wallet/chain_http.h"
+
+namespace quillmere {
+
+namespace {
+
+bool fetchWellKnown(const std::string& host, std::string& body) {
+  std::string error;
+  return httpGet("https://" + host + "/.well-known/bsvalias", body, error);
+}
+
+}  // namespace
+
+bool discoverPaymailService(const std::string& domain, PaymailService& service) {
+  std::string host = lookupPaymailHost(domain);
+  if (!isPaymailDomain(host)) host = domain;
+
+  std::string body;
+  bool fetched = fetchWellKnown(host, body);
+  if (!fetched && host != domain) {
+    host = domain;
+    fetched = fetchWellKnown(host, body);
+  }
+  // An error page is no document, even when it happens to be JSON.
+  if (!fetched) return false;
+
+  const Json document = parseJson(body);
+  if (!document.is_object()) return false;
+  const auto capabilities = document.find("capabilities");
+  if (capabilities == document.end() || !capabilities->is_object() || capabilities->empty())
+    return false;
+  service.serviceHost = host;
+  service.capabilities = *capabilities;
+  return true;
+}
+
+}  // namespace quillmere

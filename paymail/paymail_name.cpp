@@ -1,0 +1,61 @@
+#include "paymail/paymail_name.h"
+
+namespace quillmere {
+
+namespace {
+
+bool isAsciiAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+std::string toLowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool isPaymailAlias(std::string_view alias) {
+  if (alias.empty() || alias.size() > 64) return false;
+  for (char c : alias) {
+    if (!isAsciiAlnum(c) && c != '+' && c != '-' && c != '.' && c != '_') return false;
+  }
+  return true;
+}
+
+bool isPaymailDomain(std::string_view domain) {
+  if (domain.size() < 3 || domain.size() > 253) return false;
+  if (domain.front() == '.' || domain.back() == '.') return false;
+  if (domain.find('.') == std::string_view::npos) return false;
+  if (domain.find("..") != std::string_view::npos) return false;
+  for (char c : domain) {
+    if (!isAsciiAlnum(c) && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+bool parsePaymail(std::string_view text, PaymailName& name) {
+  const std::string lower = toLowerAscii(text);
+  std::string_view trimmed = lower;
+  while (!trimmed.empty() && isBlank(trimmed.front())) trimmed.remove_prefix(1);
+  while (!trimmed.empty() && isBlank(trimmed.back())) trimmed.remove_suffix(1);
+
+  const std::size_t at = trimmed.find('@');
+  if (at == std::string_view::npos || trimmed.find('@', at + 1) != std::string_view::npos)
+    return false;
+  const std::string_view alias = trimmed.substr(0, at);
+  const std::string_view domain = trimmed.substr(at + 1);
+  if (!isPaymailAlias(alias) || !isPaymailDomain(domain)) return false;
+  name.alias = std::string(alias);
+  name.domain = std::string(domain);
+  return true;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,149 @@
+#include "paymail/payment_destination.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/platform.h"
+#include "vault/json_file.h"
+#include "wallet/base58.h"
+#include "wallet/hex.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr const char* NoAddress = "that paymail host did not return a payment address";
+constexpr const char* TooManyOutputs = "that paymail host asked for too many outputs";
+constexpr const char* WrongAmount = "that paymail host returned a different amount";
+
+constexpr std::int64_t AskedSatoshis = 1;
+constexpr std::size_t MaxOutputs = 20;
+
+// The address a P2PKH locking script pays: OP_DUP OP_HASH160 <20 bytes> OP_EQUALVERIFY
+// OP_CHECKSIG. Empty for any other script.
+std::string p2pkhScriptAddress(const std::string& scriptHex) {
+  const Bytes script = hexDecode(scriptHex);
+  if (script.size() != 25 || script[0] != 0x76 || script[1] != 0xA9 || script[2] != 0x14 ||
+      script[23] != 0x88 || script[24] != 0xAC)
+    return {};
+  Hash160 hash;
+  std::copy(script.begin() + 3, script.begin() + 23, hash.begin());
+  return base58CheckEncode(0x00, hash);
+}
+
+// "satoshis" as a signed 64-bit amount: missing is 0, an unsigned number keeps its bits, a
+// fraction is cut toward zero. A number too large for 64 bits stays out of range on the same
+// side, so it fails the amount check rather than wrapping into a valid one.
+bool readSatoshis(const Json& output, std::int64_t& amount) {
+  const auto member = output.find("satoshis");
+  if (member == output.end()) {
+    amount = 0;
+    return true;
+  }
+  if (member->is_number_integer()) {
+    amount = member->is_number_unsigned() ? static_cast<std::int64_t>(member->get<std::uint64_t>())
+                                          : member->get<std::int64_t>();
+    return true;
+  }
+  if (member->is_number_float()) {
+    const double value = std::trunc(member->get<double>());
+    constexpr double Limit = 9223372036854775808.0;  // 2^63
+    if (value >= Limit)
+      amount = std::numeric_limits<std::int64_t>::max();
+    else if (value < -Limit)
+      amount = std::numeric_limits<std::int64_t>::min();
+    else
+      amount = static_cast<std::int64_t>(value);
+    return true;
+  }
+  return false;
+}
+
+bool readOutputs(const Json& list, std::vector<PaymentOutput>& outputs, std::string& error) {
+  if (list.empty()) {
+    error = NoAddress;
+    return false;
+  }
+  // Checked before any element is read, so a long list costs nothing.
+  if (list.size() > MaxOutputs) {
+    error = TooManyOutputs;
+    return false;
+  }
+  std::int64_t total = 0;
+  for (const Json& element : list) {
+    std::int64_t amount = 0;
+    if (!element.is_object() || !readSatoshis(element, amount)) {
+      error = NoAddress;
+      return false;
+    }
+    if (amount < 1 || amount > AskedSatoshis - total) {
+      error = WrongAmount;
+      return false;
+    }
+    total += amount;
+    std::string script;
+    const auto member = element.find("script");
+    if (member != element.end()) {
+      if (!member->is_string()) {
+        error = NoAddress;
+        return false;
+      }
+      script = member->get<std::string>();
+    }
+    std::string address = p2pkhScriptAddress(script);
+    if (address.empty()) {
+      error = NoAddress;
+      return false;
+    }
+    outputs.push_back({std::move(address), amount});
+  }
+  if (total != AskedSatoshis) {
+    error = WrongAmount;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string buildPaymentDestinationRequest() {
+  const Json body = {{"senderName", "payname"},
+                     {"senderHandle", "payname"},
+                     {"dt", platform::unixTimeMillis()},
+                     {"amount", AskedSatoshis},
+                     {"purpose", "payment"}};
+  return jsonText(body, -1);
+}
+
+bool parsePaymentDestinationReply(const std::string& reply, std::vector<PaymentOutput>& outputs,
+                                  std::string& error) {
+  outputs.clear();
+  error.clear();
+  const Json document = parseJson(reply);
+  bool accepted = false;
+  if (!document.is_object()) {
+    error = NoAddress;
+  } else if (const auto list = document.find("outputs");
+             list != document.end() && list->is_array()) {
+    accepted = readOutputs(*list, outputs, error);
+  } else if (const auto script = document.find("output");
+             script != document.end() && script->is_string()) {
+    std::string address = p2pkhScriptAddress(script->get<std::string>());
+    accepted = !address.empty();
+    if (accepted) outputs.push_back({std::move(address), AskedSatoshis});
+  } else if (const auto address = document.find("address");
+             address != document.end() && address->is_string()) {
+    const std::string& text = address->get_ref<const std::string&>();
+    Hash160 hash;
+    accepted = !text.empty() && decodeP2pkhAddress(text, hash);
+    if (accepted) outputs.push_back({text, AskedSatoshis});
+  }
+  if (!accepted) {
+    outputs.clear();
+    if (error.empty()) error = NoAddress;
+  }
+  return accepted;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,80 @@
+#include "paymail/published_name.h"
+
+#include <vector>
+
+#include "paymail/capability_url.h"
+#include "paymail/paymail_discovery.h"
+#include "paymail/paymail_name.h"
+#include "paymail/payment_destination.h"
+#include "paymail/payname_record.h"
+#include "quillmere/build_config.h"
+#include "vault/json_file.h"
+#include "vault/wallet_access.h"
+#include "wallet/chain_http.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr int DestinationTimeoutSeconds = 12;
+
+bool fail(std::string& message, const char* text) {
+  message = text;
+  return false;
+}
+
+// The "pubkey" the key document serves, lower-cased; empty for anything that is not a JSON
+// object with a string "pubkey" (an HTML error page served with 200, say).
+std::string servedPubkey(const std::string& body) {
+  const Json document = parseJson(body);
+  if (!document.is_object()) return {};
+  const auto member = document.find("pubkey");
+  if (member == document.end() || !member->is_string()) return {};
+  return toLowerAscii(member->get_ref<const std::string&>());
+}
+
+}  // namespace
+
+bool verifyPublishedName(const std::string& name, std::string& message) {
+  message.clear();
+  if (!isConnected()) return fail(message, "Connect a Kivo wallet first.");
+
+  PaymailName paymail;
+  if (!parsePaymail(name, paymail)) return fail(message, "That name is not a paymail.");
+  // Decided before the wallet is asked for anything: house names are Kivo's business.
+  if (paymail.domain == HouseDomain) return fail(message, "The house paymail stays on Kivo.");
+
+  const std::string walletKey = toLowerAscii(identityPubkey());
+  const std::string walletAddress = paymentAddress();
+  if (walletKey.size() != 66 || walletAddress.size() < 26)
+    return fail(message, "This Kivo has no payment address yet.");
+
+  PaymailService service;
+  if (!discoverPaymailService(paymail.domain, service))
+    return fail(message, "The site did not answer the paymail address.");
+
+  const std::string keyUrl = capabilityUrl(service, paymail.alias, paymail.domain, "pki");
+  std::string body;
+  std::string error;
+  if (keyUrl.empty() || !httpGet(keyUrl, body, error))
+    return fail(message, "The site did not publish the key.");
+  if (servedPubkey(body) != walletKey)
+    return fail(message, "That site is not publishing this Kivo.");
+
+  const std::string destinationUrl =
+      capabilityUrl(service, paymail.alias, paymail.domain, "paymentDestination");
+  if (destinationUrl.empty() || !httpPostJson(destinationUrl, buildPaymentDestinationRequest(),
+                                              body, error, DestinationTimeoutSeconds, 1))
+    return fail(message, "The site did not publish a payment address.");
+
+  std::vector<PaymentOutput> outputs;
+  if (!parsePaymentDestinationReply(body, outputs, error) || outputs.size() != 1 ||
+      outputs.front().address != walletAddress)
+    return fail(message, "That site is paying a different address.");
+
+  if (!keepPayname(paymail.alias, paymail.domain, walletKey, walletAddress))
+    return fail(message, "Could not keep the name on this PC.");
+  return true;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,15 @@
+// Checking a name the site has just taken the way a paying wallet would see it: the site
+// must serve the bound wallet's identity key and name its payment address as the destination.
+// Only then is the name recorded on this PC.
+#pragma once
+
+#include <string>
+
+namespace quillmere {
+
+// True when the name verified and was recorded; message is then empty. Otherwise message is
+// the one sentence for the user that says which step failed. Nothing is retried, and no lock
+// is held across the network calls.
+bool verifyPublishedName(const std::string& name, std::string& message);
+
+}  // namespace quillmere

@@ -1,0 +1,32 @@
+#include "site/remove_job.h"
+
+#include "paymail/paymail_name.h"
+#include "paymail/payname_record.h"
+#include "site/site_reply.h"
+#include "site/site_request.h"
+#include "site/site_url.h"
+#include "vault/json_file.h"
+
+namespace quillmere {
+
+std::string removeNameJob(const JobInputs& in) {
+  if (!isPaymailAlias(in.alias)) return "Type the name to remove.";
+  const SiteUrl site = normaliseSite(in.site);
+  if (!site.ok || in.user.empty() || in.pass.empty()) return "Add the site login in settings.";
+  if (probePlugin(site.base, in.timeouts) != PluginState::Current)
+    return "Press Install plugin and upload the zip over the one on the site.";
+
+  const Json body = {{"alias", in.alias}, {"login_pass", in.pass}, {"login_user", in.user}};
+  const SiteReply reply = siteRequest("DELETE", site.base + "/wp-json/quillmere/v1/name",
+                                      jsonText(body, -1), in.user, in.pass, in.timeouts);
+  if (std::string refusal = loginErrorText(reply); !refusal.empty()) return refusal;
+  if (reply.status == 404) return "Install the plugin first.";
+  if (reply.status < 200 || reply.status > 299) return "The site kept the name.";
+
+  const std::string paymail = in.alias + "@" + site.host;
+  removePayname(paymail);
+  notifyKivoOfNames();
+  return "Removed " + paymail + ".";
+}
+
+}  // namespace quillmere

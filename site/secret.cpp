@@ -1,0 +1,23 @@
+#include "site/secret.h"
+
+#include "platform/platform.h"
+#include "site/base64.h"
+
+namespace quillmere {
+
+std::string protectSecret(const std::string& plain) {
+  std::string sealed;
+  if (!platform::protectForUser(plain, sealed)) return {};
+  return base64Encode(sealed);
+}
+
+std::string unprotectSecret(const std::string& text) {
+  if (text.empty()) return {};
+  const std::string sealed = base64Decode(text);
+  if (sealed.empty()) return {};
+  std::string plain;
+  if (!platform::unprotectForUser(sealed, plain)) return {};
+  return plain;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,40 @@
+// One HTTPS request to the site's plugin.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quillmere {
+
+// Every expected reply is a few hundred bytes; a site that sends more than this is cut off so
+// that it cannot fill memory.
+inline constexpr std::size_t ReplyBodyLimit = 1000000;
+
+struct SiteReply {
+  // The HTTP status of the last response, 0 when none arrived.
+  std::int32_t status = 0;
+  // As received: at most the chunk that crossed ReplyBodyLimit beyond it.
+  std::string body;
+  // Empty when the transfer completed, whatever the status; else "Could not reach the site."
+  // (no client handle) or "The site did not answer." (any failed transfer).
+  std::string error;
+};
+
+struct SiteTimeouts {
+  long connectSeconds = 8;
+  long transferSeconds = 20;
+};
+
+// Sends method ("GET", "POST", "DELETE") to url with JSON headers. A non-empty body goes out
+// unchanged as JSON; an empty one sends no body and no Content-Type. A non-empty user sends
+// user:pass as Basic credentials, both in Authorization and in X-Quillmere-Auth (for servers
+// that do not hand Authorization on to WordPress). HTTPS only, redirects included, with the
+// certificate and host name verified; with credentials, a redirect to another host or port
+// is not followed, since X-Quillmere-Auth would go with it.
+//
+// Blocking: worker threads only. The HTTP client must have been initialised for the process.
+SiteReply siteRequest(const std::string& method, const std::string& url, const std::string& body,
+                      const std::string& user, const std::string& pass, SiteTimeouts timeouts = {});
+
+}  // namespace quillmere

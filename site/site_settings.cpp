@@ -1,0 +1,69 @@
+#include "site/site_settings.h"
+
+#include "platform/platform.h"
+#include "site/secret.h"
+#include "site/text.h"
+#include "vault/data_root.h"
+#include "vault/json_file.h"
+
+namespace quillmere {
+
+namespace {
+
+std::string settingsPath() {
+  return paynameFolder() + "/ui.json";
+}
+
+// A missing member is an empty text; one of another type is a damaged file.
+bool readTextMember(const Json& object, const char* name, std::string& value) {
+  auto it = object.find(name);
+  if (it == object.end()) return true;
+  if (!it->is_string()) return false;
+  value = it->get<std::string>();
+  return true;
+}
+
+}  // namespace
+
+SiteSettings& siteSettings() {
+  static SiteSettings settings;
+  return settings;
+}
+
+std::string paynameFolder() {
+  std::string folder = dataRoot() + "/payname";
+  platform::createFolders(folder);
+  return folder;
+}
+
+void loadSiteSettings() {
+  SiteSettings& settings = siteSettings();
+  settings = SiteSettings{};
+  const Json file = readJsonFile(settingsPath());
+  if (!file.is_object()) return;
+  if (!readTextMember(file, "site", settings.site)) return;
+  if (!readTextMember(file, "user", settings.user)) return;
+  std::string sealed;
+  if (!readTextMember(file, "pass", sealed)) return;
+  settings.pass = unprotectSecret(sealed);
+}
+
+bool saveSiteSettings(const std::string& alias) {
+  const SiteSettings& settings = siteSettings();
+  Json file = Json::object();
+  file["site"] = settings.site;
+  file["user"] = settings.user;
+  file["pass"] = settings.pass.empty() ? std::string() : protectSecret(settings.pass);
+  file["alias"] = trimSpaces(alias);
+  return platform::writeFileAtomic(settingsPath(), jsonText(file, 2),
+                                   {.text = true, .secret = true});
+}
+
+std::string loadStoredAlias() {
+  const Json file = readJsonFile(settingsPath());
+  std::string alias;
+  if (!file.is_object() || !readTextMember(file, "alias", alias)) return {};
+  return alias;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,55 @@
+#include "site/site_url.h"
+
+#include "site/text.h"
+
+namespace quillmere {
+
+namespace {
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool startsWith(const std::string& text, const char* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+SiteUrl normaliseSite(std::string site) {
+  const std::string trimmed = trimSpaces(site);
+  if (trimmed.empty()) return {};
+  const std::string lowered = lowerAscii(trimmed);
+  // The password travels with every request: never over plain HTTP.
+  if (startsWith(lowered, "http://")) return {};
+  const std::string url = startsWith(lowered, "https://") ? trimmed : "https://" + trimmed;
+
+  std::string rest = url.substr(8);
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  while (!rest.empty() && rest.back() == '/') rest.pop_back();
+
+  const std::size_t slash = rest.find('/');
+  std::string host = rest.substr(0, slash);
+  const std::string path = slash == std::string::npos ? std::string() : rest.substr(slash);
+
+  // "@" would make what looks like the host a user name and send us elsewhere.
+  if (host.empty() || host.find_first_of("@ ") != std::string::npos) return {};
+  const std::size_t colon = host.rfind(':');
+  if (colon != std::string::npos) {
+    if (host.compare(colon + 1, std::string::npos, "443") != 0) return {};
+    host.erase(colon);
+  }
+  host = lowerAscii(std::move(host));
+  if (host.empty() || host.front() == '.' || host.back() == '.') return {};
+
+  SiteUrl result;
+  result.base = "https://" + host + path;
+  result.host = std::move(host);
+  result.ok = true;
+  return result;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,97 @@
+// The parts of the chain HTTP client that need no network: the error line for a failed
+// status, the body collector's limit, and which URLs get the house pin.
+#include "wallet/chain_http.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "quillmere/build_config.h"
+
+namespace quillmere {
+namespace {
+
+const std::string Dash = " \xE2\x80\x93 ";  // EN DASH between spaces
+
+TEST(HttpErrorText, GivesOneLinePerStatusAndBody) {
+  const std::string plain300 =
+      std::string(100, 'a') + std::string(100, 'b') + std::string(100, 'c');
+  const struct {
+    long status;
+    std::string body;
+    std::string line;
+  } cases[] = {
+      {429, "",
+       "HTTP 429" + Dash + "WhatsOnChain is rate-limiting. Wait a few seconds and try again."},
+      {429, "{\"error\":\"slow down\"}",
+       "HTTP 429" + Dash + "WhatsOnChain is rate-limiting. Wait a few seconds and try again."},
+      {404, "<html><body>Not Found</body></html>", "HTTP 404"},
+      {500, "oops <HTML>", "HTTP 500"},
+      {502, "<!DOCTYPE html><p>bad gateway", "HTTP 502"},
+      {503, "", "HTTP 503"},
+      // Only those exact spellings count as HTML.
+      {500, "<Html>x</Html>", "HTTP 500" + Dash + "<Html>x</Html>"},
+      {400, "{\"code\":\"bad_request\"}\n", "HTTP 400" + Dash + "{\"code\":\"bad_request\"}"},
+      {400, "  busy\t\r\n \r\n", "HTTP 400" + Dash + "  busy\t"},
+      {400, "\r\n ", "HTTP 400" + Dash},
+      {500, plain300, "HTTP 500" + Dash + plain300.substr(0, 120)},
+      // The cut counts bytes: 60 two-byte characters fill it, the 61st is dropped.
+      {500,
+       [] {
+         std::string text;
+         for (int i = 0; i < 61; ++i) text += "\xC3\xA9";
+         return text;
+       }(),
+       "HTTP 500" + Dash +
+           [] {
+             std::string text;
+             for (int i = 0; i < 60; ++i) text += "\xC3\xA9";
+             return text;
+           }()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(httpErrorText(c.status, c.body), c.line) << c.body;
+}
+
+TEST(HttpWriteCallback, AppendsChunksUpToTheLimitThenRefuses) {
+  std::string body = "ab";
+  char chunk[] = "cde";
+  EXPECT_EQ(httpWriteCallback(chunk, 1, 3, &body), 3u);
+  EXPECT_EQ(body, "abcde");
+
+  body.assign(ChainBodyLimit - 3, 'x');
+  EXPECT_EQ(httpWriteCallback(chunk, 1, 3, &body), 3u);
+  EXPECT_EQ(body.size(), ChainBodyLimit);
+  // Taking nothing makes libcurl abort the transfer; the body does not grow past the limit.
+  EXPECT_EQ(httpWriteCallback(chunk, 1, 1, &body), 0u);
+  EXPECT_EQ(body.size(), ChainBodyLimit);
+}
+
+std::vector<std::string> entries(const curl_slist* list) {
+  std::vector<std::string> texts;
+  for (; list; list = list->next) texts.emplace_back(list->data);
+  return texts;
+}
+
+TEST(AddHouseResolvePin, PinsBothHouseHostsWheneverTheUrlNamesHouseDomain) {
+  const std::string house(HouseDomain);
+  const std::string pin(HouseHostPin);
+  CurlEasy handle(curl_easy_init());
+  ASSERT_TRUE(handle);
+  for (const std::string& url :
+       {"https://" + house + "/.well-known/bsvalias", "https://www." + house + "/x",
+        "https://shop.test/x?next=" + house}) {
+    CurlList list = addHouseResolvePin(handle.get(), url);
+    EXPECT_EQ(entries(list.get()),
+              (std::vector<std::string>{house + ":443:" + pin, "www." + house + ":443:" + pin}))
+        << url;
+  }
+  std::string upper = house;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& url : {std::string("https://shop.test/x"), "https://" + upper + "/x"})
+    EXPECT_EQ(addHouseResolvePin(handle.get(), url), nullptr) << url;
+}
+
+}  // namespace
+}  // namespace quillmere

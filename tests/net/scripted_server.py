@@ -1,0 +1,301 @@
+#!/usr/bin/python3
+"""The scripted HTTP(S) server of the network tests (started by tests/net/scripted_server.cpp).
+
+It serves a route table that the test writes, on port 443 (or another) of the addresses of
+the host names it is given, with a certificate made at start from the test network's CA. The
+names of "names" are on the certificate; those of "uncertified" are served too but are not,
+so a client that checks host names refuses them. Every request is appended to a JSON-lines
+file before it is answered, so the test can read it back even when the client gave up.
+
+The route table is read again whenever its file is replaced; reply counts start afresh then.
+
+Started with --config FILE (JSON: names, uncertified, tls, port, ca_cert, ca_key, folder,
+routes, requests). Prints "ready" on standard output once it listens on every address, or
+"error: ..." and exits 1.
+"""
+
+import argparse
+import base64
+import json
+import os
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+CHUNK = 64 * 1024
+
+
+def fail(text):
+    print("error: " + text, flush=True)
+    sys.exit(1)
+
+
+def is_ipv4(text):
+    try:
+        socket.inet_aton(text)
+        return text.count(".") == 3
+    except OSError:
+        return False
+
+
+def make_certificate(config, names):
+    """A leaf certificate for the names, signed by the run's test CA."""
+    folder = config["folder"]
+    key = os.path.join(folder, "server.key")
+    cert = os.path.join(folder, "server.crt")
+    san = ",".join(("IP:" if is_ipv4(n) else "DNS:") + n for n in names)
+    cmd = [
+        "openssl", "req", "-x509", "-new", "-newkey", "ec",
+        "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        "-keyout", key, "-out", cert, "-days", "2",
+        "-subj", "/CN=" + names[0],
+        "-CA", config["ca_cert"], "-CAkey", config["ca_key"],
+        "-addext", "subjectAltName=" + san,
+        "-addext", "basicConstraints=critical,CA:FALSE",
+        "-addext", "keyUsage=critical,digitalSignature",
+        "-addext", "extendedKeyUsage=serverAuth",
+    ]
+    done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        fail("openssl could not make the certificate: " + done.stderr.strip())
+    return cert, key
+
+
+class Script:
+    """The route table, reloaded when the test replaces its file, and the request record."""
+
+    def __init__(self, routes_path, requests_path):
+        self.routes_path = routes_path
+        self.requests_path = requests_path
+        self.lock = threading.Lock()
+        self.stamp = None
+        self.routes = []
+        self.counts = []
+
+    def _reload(self):
+        st = os.stat(self.routes_path)
+        stamp = (st.st_ino, st.st_mtime_ns, st.st_size)
+        if stamp == self.stamp:
+            return
+        with open(self.routes_path, encoding="utf-8") as f:
+            self.routes = json.load(f)
+        self.counts = [0] * len(self.routes)
+        self.stamp = stamp
+
+    def reply_for(self, method, target):
+        """The scripted reply for a request, or None when no route matches."""
+        path = target.split("?", 1)[0]
+        with self.lock:
+            self._reload()
+            for i, route in enumerate(self.routes):
+                if route.get("method", "GET") not in ("*", method):
+                    continue
+                want = route.get("path", "")
+                if route.get("prefix"):
+                    hit = target.startswith(want)
+                elif "?" in want:
+                    hit = target == want
+                else:
+                    hit = path == want
+                if not hit:
+                    continue
+                replies = route.get("replies") or [{}]
+                reply = replies[min(self.counts[i], len(replies) - 1)]
+                self.counts[i] += 1
+                return reply
+        return None
+
+    def record(self, entry):
+        line = json.dumps(entry, separators=(",", ":")) + "\n"
+        with self.lock:
+            with open(self.requests_path, "a", encoding="utf-8") as f:
+                f.write(line)
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "ScriptedServer"
+    sys_version = ""
+
+    def log_message(self, format, *args):
+        pass  # the record file is the log
+
+    def __getattr__(self, name):
+        # Every method name is answered from the script, not only the ones http.server knows.
+        if name.startswith("do_"):
+            return self.answer
+        raise AttributeError(name)
+
+    def read_body(self):
+        if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
+            body = b""
+            while True:
+                size = int(self.rfile.readline().split(b";", 1)[0].strip() or b"0", 16)
+                if size == 0:
+                    while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                        pass
+                    return body
+                body += self.rfile.read(size)
+                self.rfile.readline()
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def answer(self):
+        server = self.server
+        body = self.read_body()
+        address, port = self.connection.getsockname()[:2]
+        server.script.record({
+            "method": self.command,
+            "target": self.path,
+            "address": address,
+            "port": port,
+            "tls": server.tls is not None,
+            # http.client reads header bytes as Latin-1; hand them on as the UTF-8 they were.
+            "headers": [[k, v.encode("latin-1", "replace").decode("utf-8", "replace")]
+                        for k, v in self.headers.items()],
+            "body": base64.b64encode(body).decode("ascii"),
+        })
+
+        reply = server.script.reply_for(self.command, self.path)
+        if reply is None:
+            reply = {"status": 404, "body": "no scripted route",
+                     "headers": [["Content-Type", "text/plain"]]}
+        delay = reply.get("delayMs", 0)
+        if delay > 0:
+            time.sleep(delay / 1000.0)
+        if reply.get("hangUp"):
+            self.close_connection = True
+            return
+
+        status = reply.get("status", 200)
+        size = reply.get("bodyBytes", 0)
+        payload = b"" if size else reply.get("body", "").encode("utf-8")
+        if not size and "body" not in reply and "status" not in reply:
+            payload = b"{}"
+        length = size or len(payload)
+        no_body = self.command == "HEAD" or status in (204, 304) or 100 <= status < 200
+
+        self.send_response(status)
+        headers = reply.get("headers", [])
+        if not any(k.lower() == "content-type" for k, _ in headers):
+            self.send_header("Content-Type", "application/json")
+        for k, v in headers:
+            if k.lower() != "content-length":
+                self.send_header(k, v)
+        if not no_body or self.command == "HEAD":
+            self.send_header("Content-Length", str(length))
+        self.end_headers()
+        if no_body:
+            return
+        try:
+            if size:
+                block = b"x" * CHUNK
+                left = size
+                while left > 0:
+                    n = min(left, CHUNK)
+                    self.wfile.write(block[:n])
+                    left -= n
+            else:
+                self.wfile.write(payload)
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, socket.timeout):
+            # A client that stops reading an oversized body is expected.
+            self.close_connection = True
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+    request_queue_size = 64
+
+    def __init__(self, address, script, tls):
+        self.script = script
+        self.tls = tls
+        super().__init__(address, Handler)
+
+    def finish_request(self, request, client_address):
+        # The TLS handshake runs on the connection's own thread, so a client that stalls in
+        # it (or refuses the certificate) cannot hold up the accept loop.
+        request.settimeout(30)
+        # Headers and body leave in separate writes; with Nagle's algorithm the second would
+        # wait for the client's delayed ACK, adding 40 ms to every answer.
+        request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        if self.tls is not None:
+            try:
+                request = self.tls.wrap_socket(request, server_side=True)
+            except (ssl.SSLError, OSError):
+                return
+        try:
+            super().finish_request(request, client_address)
+        except (ConnectionError, ssl.SSLError, socket.timeout):
+            pass
+        finally:
+            if self.tls is not None:
+                # End TLS with a close_notify, as a real server does, so that a hang-up reads
+                # as an empty reply rather than a broken stream; bounded, since the client
+                # may never answer it.
+                try:
+                    request.settimeout(1)
+                    request.unwrap()
+                except (OSError, ValueError):
+                    pass
+                try:
+                    request.close()
+                except OSError:
+                    pass
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--config", required=True)
+    args = parser.parse_args()
+    with open(args.config, encoding="utf-8") as f:
+        config = json.load(f)
+
+    names = config.get("names", [])
+    uncertified = config.get("uncertified", [])
+    if not names:
+        fail("no host names")
+    use_tls = config.get("tls", True)
+    port = config.get("port") or (443 if use_tls else 80)
+
+    tls = None
+    if use_tls:
+        cert, key = make_certificate(config, names)
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(cert, key)
+        tls.set_alpn_protocols(["http/1.1"])  # http.server speaks nothing newer
+
+    script = Script(config["routes"], config["requests"])
+    addresses = []
+    for name in names + uncertified:
+        try:
+            address = name if is_ipv4(name) else socket.gethostbyname(name)
+        except OSError:
+            fail("unknown host name " + name)
+        if address not in addresses:
+            addresses.append(address)
+
+    servers = []
+    for address in addresses:
+        try:
+            servers.append(Server((address, port), script, tls))
+        except OSError as e:
+            fail("cannot listen on %s:%d: %s" % (address, port, e.strerror or e))
+    for s in servers:
+        threading.Thread(target=s.serve_forever, daemon=True).start()
+    print("ready", flush=True)
+
+    # Runs until the harness ends it; stdin is not used, so wait on a never-set event.
+    threading.Event().wait()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,270 @@
+// The publish and remove jobs against a site that acts like the plugin, over real TLS with
+// host-name checks, and the paymail verification against the same host.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "paymail/payname_record.h"
+#include "scripted_server.h"
+#include "site/publish_job.h"
+#include "site/remove_job.h"
+#include "vault/app_binding.h"
+#include "vault/wallet_access.h"
+#include "vault/wallet_mutex.h"
+#include "wallet/base58.h"
+#include "wallet/hex.h"
+
+namespace quillmere {
+namespace {
+
+using test::jsonReply;
+using test::ScriptedReply;
+using test::ScriptedRoute;
+
+constexpr const char* Mnemonic =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+constexpr const char* Identity =
+    "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
+constexpr const char* Payment = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
+constexpr const char* OtherKey =
+    "038130bb72791d1d196c0c4c5bc971f1317f6f810b6f8381fd66bd0943926e4578";
+constexpr const char* OtherAddress = "17DVtuwtBZigbx1rNRR9HYBXV2MPLMcsAe";
+constexpr const char* NameRoute = "/wp-json/quillmere/v1/name";
+constexpr const char* StatusRoute = "/wp-json/quillmere/v1/status";
+
+std::string scriptPaying(const std::string& address) {
+  Hash160 hash{};
+  EXPECT_TRUE(decodeP2pkhAddress(address, hash));
+  return "76a914" + hexEncode(hash) + "88ac";
+}
+
+ScriptedReply statusCurrent() {
+  return {.status = 200, .body = R"({"ok":true,"login":"names"})"};
+}
+
+// The plugin's paymail side for alias@domain, served by the site itself.
+std::vector<ScriptedRoute> paymailRoutes(const std::string& domain, const std::string& key,
+                                         const std::string& address) {
+  const std::string base = "https://" + domain + "/wp-json/quillmere/v1";
+  return {
+      {.path = "/.well-known/bsvalias",
+       .replies = {jsonReply(
+           200, {{"bsvalias", "1.0"},
+                 {"capabilities",
+                  {{"pki", base + "/id/{alias}@{domain.tld}"},
+                   {"paymentDestination", base + "/address/{alias}@{domain.tld}"}}}})}},
+      {.path = "/wp-json/quillmere/v1/id/",
+       .prefix = true,
+       .replies = {jsonReply(200, {{"bsvalias", "1.0"}, {"pubkey", key}})}},
+      {.method = "POST",
+       .path = "/wp-json/quillmere/v1/address/",
+       .prefix = true,
+       .replies = {jsonReply(200, {{"output", scriptPaying(address)}})}},
+  };
+}
+
+class SiteJobsNetTest : public test::NetTest {
+ protected:
+  void SetUp() override {
+    NetTest::SetUp();
+    if (IsSkipped()) return;
+    reset();
+    // The vault as Kivo makes it: its only wallet is bound at start-up.
+    test::ChildProcess kivo =
+        test::startProcess({QUILLMERE_KIVO_SIM, "create", "--mnemonic", Mnemonic});
+    ASSERT_EQ(test::waitProcess(kivo), 0);
+    initAppBinding("/opt/quillmere", "Quillmere");
+    ASSERT_TRUE(isConnected());
+  }
+  void TearDown() override {
+    reset();
+    NetTest::TearDown();
+  }
+  static void reset() {
+    std::lock_guard lock(walletMutex());
+    unloadWallet();
+    appBinding() = AppBinding{};
+  }
+  // The site with a current plugin that takes the name and serves it for this wallet.
+  std::vector<ScriptedRoute> pluginRoutes(const ScriptedReply& nameReply,
+                                          const std::string& key = Identity,
+                                          const std::string& address = Payment,
+                                          const std::string& domain = "shop.test") {
+    std::vector<ScriptedRoute> routes = {
+        {.path = StatusRoute, .replies = {statusCurrent()}},
+        {.method = "POST", .path = NameRoute, .replies = {nameReply}},
+        {.method = "DELETE",
+         .path = NameRoute,
+         .replies = {jsonReply(200, {{"aliases", Json::array()}})}},
+    };
+    for (ScriptedRoute& route : paymailRoutes(domain, key, address)) routes.push_back(route);
+    return routes;
+  }
+  static JobInputs inputs(const std::string& alias = "alice") {
+    return {alias, "Shop.test/", "admin", "abcdEFGHijklMNOPqrstUVWX", {}};
+  }
+  static ScriptedReply nameTaken(const Json& aliases, const std::string& host = "shop.test") {
+    return jsonReply(200, {{"ok", true}, {"host", host}, {"aliases", aliases}});
+  }
+};
+
+TEST_F(SiteJobsNetTest, PublishesVerifiesRecordsThenRemoves) {
+  test::ScriptedServer site;
+  ASSERT_TRUE(site.start({.names = {"shop.test"}},
+                         pluginRoutes(nameTaken({"bob", "alice", "", 7, "carol"}))))
+      << site.error();
+
+  EXPECT_EQ(publishNameJob(inputs()),
+            "Kivo kept alice@shop.test. Still on the site: bob@shop.test, carol@shop.test.");
+
+  // The probe goes without credentials; the POST carries the login three ways.
+  const std::vector<test::RecordedRequest> seen = site.requests();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].target, StatusRoute);
+  EXPECT_FALSE(seen[0].hasHeader("authorization"));
+  EXPECT_FALSE(seen[0].hasHeader("x-quillmere-auth"));
+  const test::RecordedRequest& post = seen[1];
+  EXPECT_EQ(post.method, "POST");
+  EXPECT_EQ(post.target, NameRoute);
+  EXPECT_EQ(post.body,
+            std::string(R"({"address":")") + Payment +
+                R"(","alias":"alice","house":"","login_pass":"abcdEFGHijklMNOPqrstUVWX",)"
+                R"("login_user":"admin","pubkey":")" +
+                Identity + R"("})");
+  const std::string basic = "Basic YWRtaW46YWJjZEVGR0hpamtsTU5PUHFyc3RVVldY";
+  EXPECT_EQ(post.header("authorization"), basic);
+  EXPECT_EQ(post.header("x-quillmere-auth"), basic);
+  EXPECT_EQ(post.header("content-type"), "application/json");
+  EXPECT_EQ(post.header("user-agent"), "Quillmere/0.001");
+
+  EXPECT_EQ(paynamesOfWallet().find("alice@shop.test") != std::string::npos, true)
+      << paynamesOfWallet();
+
+  site.clearRequests();
+  EXPECT_EQ(removeNameJob(inputs()), "Removed alice@shop.test.");
+  const std::vector<test::RecordedRequest> removal = site.requests();
+  ASSERT_EQ(removal.size(), 2u);
+  EXPECT_EQ(removal[1].method, "DELETE");
+  EXPECT_EQ(removal[1].body,
+            R"({"alias":"alice","login_pass":"abcdEFGHijklMNOPqrstUVWX","login_user":"admin"})");
+  EXPECT_EQ(paynamesOfWallet().find("alice@shop.test"), std::string::npos) << paynamesOfWallet();
+}
+
+TEST_F(SiteJobsNetTest, PublishReportsWhatTheSiteAnswered) {
+  struct Case {
+    const char* what;
+    ScriptedReply status;
+    ScriptedReply post;
+    std::string key;
+    std::string text;
+  } cases[] = {
+      {"older plugin",
+       {.status = 200, .body = R"({"ok":true,"login": "names"})"},
+       nameTaken({"alice"}),
+       Identity,
+       "Press Install plugin and upload the zip over the one on the site."},
+      {"no plugin",
+       {.status = 404, .body = "{}"},
+       nameTaken({"alice"}),
+       Identity,
+       "Press Install plugin and upload the zip over the one on the site."},
+      {"route gone",
+       statusCurrent(),
+       {.status = 404, .body = "{}"},
+       Identity,
+       "Install the plugin first."},
+      {"wrong password",
+       statusCurrent(),
+       {.status = 401, .body = R"({"code":"incorrect_password","message":"x"})"},
+       Identity,
+       "WordPress refused that application password."},
+      {"not an administrator",
+       statusCurrent(),
+       {.status = 403,
+        .body = R"({"code":"quillmere_admin","message":"That user is not an Administrator."})"},
+       Identity,
+       "That user is not an Administrator."},
+      {"bad name", statusCurrent(), jsonReply(400, {{"message", "That name is not usable."}}),
+       Identity, "That name is not usable."},
+      {"server error",
+       statusCurrent(),
+       {.status = 500, .body = "<html>oops</html>"},
+       Identity,
+       "The site did not take the name."},
+      {"only this name", statusCurrent(), nameTaken({"alice"}), Identity,
+       "Kivo kept alice@shop.test."},
+      {"another wallet's key", statusCurrent(), nameTaken({"alice"}), OtherKey,
+       "That site is not publishing this Kivo."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ScriptedRoute> routes = pluginRoutes(c.post, c.key);
+    routes[0].replies = {c.status};
+    test::ScriptedServer site;
+    ASSERT_TRUE(site.start({.names = {"shop.test"}}, routes)) << site.error();
+    EXPECT_EQ(publishNameJob(inputs()), c.text);
+    if (c.status.body.find(R"("login":"names")") == std::string::npos) {
+      // Without a current plugin no name is sent.
+      for (const test::RecordedRequest& r : site.requests()) EXPECT_NE(r.method, "POST");
+    }
+  }
+}
+
+TEST_F(SiteJobsNetTest, PublishVerifiesOnTheHostTheSiteGivesItself) {
+  test::ScriptedServer site;
+  std::vector<ScriptedRoute> routes =
+      pluginRoutes(nameTaken({"alice", "dora"}, "Other.test"), Identity, Payment, "other.test");
+  ASSERT_TRUE(site.start({.names = {"shop.test", "other.test"}}, routes)) << site.error();
+  EXPECT_EQ(publishNameJob(inputs()),
+            "Kivo kept alice@other.test. Still on the site: dora@other.test.");
+  bool askedOther = false;
+  for (const test::RecordedRequest& r : site.requests())
+    askedOther = askedOther || r.target.find("alice@other.test") != std::string::npos;
+  EXPECT_TRUE(askedOther);
+}
+
+TEST_F(SiteJobsNetTest, PublishRefusesASiteThatPaysAnotherAddress) {
+  test::ScriptedServer site;
+  ASSERT_TRUE(site.start({.names = {"shop.test"}},
+                         pluginRoutes(nameTaken({"alice"}), Identity, OtherAddress)))
+      << site.error();
+  EXPECT_EQ(publishNameJob(inputs()), "That site is paying a different address.");
+  EXPECT_EQ(paynamesOfWallet().find("alice@shop.test"), std::string::npos);
+}
+
+TEST_F(SiteJobsNetTest, RemoveReportsWhatTheSiteAnswered) {
+  struct Case {
+    const char* what;
+    ScriptedReply reply;
+    std::string text;
+  } cases[] = {
+      {"removed", jsonReply(200, {{"aliases", {"bob"}}}), "Removed alice@shop.test."},
+      {"refused name", jsonReply(400, {{"message", "Type the name to remove."}}),
+       "The site kept the name."},
+      {"hidden login",
+       {.status = 403, .body = R"({"code":"rest_forbidden","message":"no"})"},
+       "The site hid the login. Press Install plugin and upload the zip over the old one."},
+      {"route gone", {.status = 404, .body = "{}"}, "Install the plugin first."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScriptedServer site;
+    ASSERT_TRUE(site.start({.names = {"shop.test"}},
+                           {{.path = StatusRoute, .replies = {statusCurrent()}},
+                            {.method = "DELETE", .path = NameRoute, .replies = {c.reply}}}))
+        << site.error();
+    EXPECT_EQ(removeNameJob(inputs()), c.text);
+  }
+}
+
+TEST_F(SiteJobsNetTest, RemoveWorksWithoutAWallet) {
+  ASSERT_EQ(unbindWallet(), "success");
+  test::ScriptedServer site;
+  ASSERT_TRUE(site.start({.names = {"shop.test"}}, pluginRoutes(nameTaken({"alice"}))))
+      << site.error();
+  EXPECT_EQ(removeNameJob(inputs("alice")), "Removed alice@shop.test.");
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,166 @@
+// The payment destination request body and the reply shapes, limits and scripts accepted.
+#include "paymail/payment_destination.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "vault/json_file.h"
+
+namespace quillmere {
+namespace {
+
+// The address of the genesis block's coinbase and the P2PKH script that pays it.
+const std::string Genesis = "1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNa";
+const std::string GenesisScript = "76a91462e907b15cbf27d5425399ebf6f0fb50ebb88f1888ac";
+// Twenty zero bytes, the other well-known hash.
+const std::string Zeros = "1111111111111111111114oLvT2";
+const std::string ZerosScript = "76a914" + std::string(40, '0') + "88ac";
+
+const std::string NoAddress = "that paymail host did not return a payment address";
+const std::string TooMany = "that paymail host asked for too many outputs";
+const std::string WrongAmount = "that paymail host returned a different amount";
+
+TEST(PaymentDestinationRequest, IsCompactInKeyOrderWithTheTimeNow) {
+  const std::int64_t before = platform::unixTimeMillis();
+  const std::string body = buildPaymentDestinationRequest();
+  const std::int64_t after = platform::unixTimeMillis();
+
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(body, match,
+                               std::regex(R"(\{"amount":1,"dt":(\d+),"purpose":"payment",)"
+                                          R"("senderHandle":"payname","senderName":"payname"\})")))
+      << body;
+  const std::int64_t dt = std::stoll(match[1].str());
+  EXPECT_GE(dt, before);
+  EXPECT_LE(dt, after);
+}
+
+TEST(PaymentDestinationRequest, TwoRequestsDifferOnlyInTheirTime) {
+  Json first = parseJson(buildPaymentDestinationRequest());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  Json second = parseJson(buildPaymentDestinationRequest());
+  EXPECT_LT(first["dt"].get<std::int64_t>(), second["dt"].get<std::int64_t>());
+  first.erase("dt");
+  second.erase("dt");
+  EXPECT_EQ(first, second);
+}
+
+struct ReplyCase {
+  const char* name;
+  std::string reply;
+  std::string error;  // empty: accepted, giving address with one satoshi
+  std::string address = {};
+};
+
+void expectReplies(const std::vector<ReplyCase>& cases) {
+  for (const ReplyCase& c : cases) {
+    std::vector<PaymentOutput> outputs = {{"stale", 5}};
+    std::string error = "stale";
+    const bool ok = parsePaymentDestinationReply(c.reply, outputs, error);
+    EXPECT_EQ(error, c.error) << c.name;
+    if (c.error.empty()) {
+      EXPECT_TRUE(ok) << c.name;
+      EXPECT_EQ(outputs, (std::vector<PaymentOutput>{{c.address, 1}})) << c.name;
+    } else {
+      EXPECT_FALSE(ok) << c.name;
+      EXPECT_TRUE(outputs.empty()) << c.name;
+    }
+  }
+}
+
+std::string outputsReply(const std::string& elements) {
+  return R"({"outputs":[)" + elements + "]}";
+}
+std::string output(const std::string& satoshis, const std::string& script) {
+  return R"({"satoshis":)" + satoshis + R"(,"script":)" + script + "}";
+}
+std::string inQuotes(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+TEST(PaymentDestinationReply, OutputsNeedExactlyOneSatoshiInAllAndEach) {
+  const std::string script = inQuotes(GenesisScript);
+  std::string manyMalformed;
+  for (int i = 0; i < 21; ++i) manyMalformed += (i ? "," : "") + std::string("\"x\"");
+  std::string twentyOnes;
+  for (int i = 0; i < 20; ++i) twentyOnes += (i ? "," : "") + output("1", script);
+  expectReplies({
+      {"one output of one satoshi", outputsReply(output("1", script)), "", Genesis},
+      {"a fraction is cut toward zero", outputsReply(output("1.9", script)), "", Genesis},
+      {"two outputs of one satoshi", outputsReply(output("1", script) + "," + output("1", script)),
+       WrongAmount},
+      {"twenty outputs of one satoshi", outputsReply(twentyOnes), WrongAmount},
+      {"21 outputs, checked before any is read", outputsReply(manyMalformed), TooMany},
+      {"zero satoshis", outputsReply(output("0", script)), WrongAmount},
+      {"no satoshis", outputsReply(R"({"script":")" + GenesisScript + "\"}"), WrongAmount},
+      {"two satoshis", outputsReply(output("2", script)), WrongAmount},
+      {"negative satoshis", outputsReply(output("-1", script)), WrongAmount},
+      {"2^64-1 is -1 as a signed amount", outputsReply(output("18446744073709551615", script)),
+       WrongAmount},
+      {"a float beyond 64 bits", outputsReply(output("1e300", script)), WrongAmount},
+      {"a float below -2^63", outputsReply(output("-1e300", script)), WrongAmount},
+      {"satoshis as a string", outputsReply(output("\"1\"", script)), NoAddress},
+      {"an empty list, whatever else the reply holds",
+       R"({"outputs":[],"output":")" + GenesisScript + R"(","address":")" + Genesis + "\"}",
+       NoAddress},
+      {"an element that is no object", outputsReply("\"" + GenesisScript + "\""), NoAddress},
+  });
+}
+
+TEST(PaymentDestinationReply, AcceptsOnlyP2pkhScripts) {
+  std::string upper = GenesisScript;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // Any twenty bytes between the fixed opcodes make a script.
+  const std::string anyHash = "76a914" + std::string(40, 'f') + "88ac";
+  expectReplies({
+      {"upper-case hex", outputsReply(output("1", inQuotes(upper))), "", Genesis},
+      {"twenty zero bytes", outputsReply(output("1", inQuotes(ZerosScript))), "", Zeros},
+      {"any hash", outputsReply(output("1", inQuotes(anyHash))), "",
+       "1QLbz7JHiBTspS962RLKV8GndWFwi5j6Qr"},
+      {"26 bytes", outputsReply(output("1", inQuotes(GenesisScript + "00"))), NoAddress},
+      {"24 bytes", outputsReply(output("1", inQuotes(GenesisScript.substr(0, 48)))), NoAddress},
+      {"pay to script hash",
+       outputsReply(output("1", inQuotes("a91462e907b15cbf27d5425399ebf6f0fb50ebb88f1887"))),
+       NoAddress},
+      {"wrong last opcode", outputsReply(output("1", inQuotes(GenesisScript.substr(0, 48) + "ab"))),
+       NoAddress},
+      {"odd length", outputsReply(output("1", inQuotes(GenesisScript.substr(1)))), NoAddress},
+      {"not hex", outputsReply(output("1", inQuotes("zz" + GenesisScript.substr(2)))), NoAddress},
+      {"no script", outputsReply(R"({"satoshis":1})"), NoAddress},
+      {"a script that is no string", outputsReply(output("1", "7")), NoAddress},
+  });
+}
+
+TEST(PaymentDestinationReply, TheFirstShapePresentWithItsTypeDecides) {
+  expectReplies({
+      {"output script", R"({"output":")" + GenesisScript + "\"}", "", Genesis},
+      {"output script that is no P2PKH", R"({"output":"a914"})", NoAddress},
+      {"outputs that is no list lets output decide",
+       R"({"outputs":{},"output":")" + GenesisScript + "\"}", "", Genesis},
+      {"output that is no string lets address decide", R"({"output":7,"address":")" + Zeros + "\"}",
+       "", Zeros},
+      {"a failing output is not rescued by address",
+       R"({"output":"00","address":")" + Genesis + "\"}", NoAddress},
+      {"address alone, the plugin's shape", R"({"address":")" + Genesis + "\"}", "", Genesis},
+      {"address with a wrong checksum", R"({"address":"1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNb"})",
+       NoAddress},
+      {"address of version 5", R"({"address":"3J98t1WpEZ73CNmQviecrnyiWrnqRhWNLy"})", NoAddress},
+      {"address of 25 characters", R"({"address":"1111111111111111111111111"})", NoAddress},
+      {"empty address", R"({"address":""})", NoAddress},
+      {"none of the members", R"({"paymail":"bob@shop.test"})", NoAddress},
+      {"a JSON array", "[" + inQuotes(Genesis) + "]", NoAddress},
+      {"a JSON string", inQuotes(Genesis), NoAddress},
+      {"no JSON", "<html>404</html>", NoAddress},
+      {"empty", "", NoAddress},
+  });
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,387 @@
+// The WordPress plugin's own logic, one request per PHP process, with the few WordPress
+// functions it calls played by tests/fixtures/plugin/stub_wordpress.php. What WordPress itself
+// does around the plugin (routing, login, JSON encoding) is left to the tests against a real
+// WordPress.
+#include <string>
+#include <vector>
+
+#include "quillmere/plugin_file.h"
+#include "test_support.h"
+#include "vault/json_file.h"
+
+namespace quillmere {
+namespace {
+
+// One request through the plugin; the stub's report, or a discarded value when PHP failed.
+Json runPlugin(const Json& request) {
+  test::ChildProcess child = test::startProcess(
+      {"/usr/bin/env", "php", std::string(QUILLMERE_FIXTURES) + "/plugin/stub_wordpress.php",
+       std::string(PluginFilePath), jsonText(request, -1)},
+      true);
+  std::string output, line;
+  while (test::readLine(child, line)) output += line + "\n";
+  const int code = test::waitProcess(child);
+  EXPECT_EQ(code, 0) << output;
+  return parseJson(output);
+}
+
+const std::string Key(66, 'a');
+const std::string KeyUpper = "02" + std::string(64, 'F');
+constexpr const char* Address = "1BoatSLRHtKNngkdXEeobR76b53LETtpyT";
+
+Json row(const std::string& alias, const std::string& pubkey = Key,
+         const std::string& address = Address, const std::string& house = "") {
+  return {{"alias", alias}, {"pubkey", pubkey}, {"address", address}, {"house", house}};
+}
+
+Json aliasesOf(const Json& rows) {
+  Json aliases = Json::array();
+  for (const Json& r : rows) aliases.push_back(r["alias"]);
+  return aliases;
+}
+
+// ---- The stored option -------------------------------------------------------------------
+
+TEST(PluginBehaviourTest, RowsAreReadFromEitherLayout) {
+  struct Case {
+    const char* name;
+    Json option;
+    Json aliases;
+  };
+  const std::vector<Case> cases = {
+      {"not an array", "junk", Json::array()},
+      {"neither layout", {{"other", 1}}, Json::array()},
+      {"rows, with unusable ones skipped and a repeat replacing in place",
+       {{"rows",
+         {row("Bob", "1"), {{"alias", ""}}, "x", {{"alias", 5}}, row("al"), row("BOB", "2")}}},
+       {"bob", "al"}},
+      {"the older single row", {{"alias", "Old"}, {"pubkey", Key}}, {"old"}},
+      {"rows that are no list fall back to the single row",
+       {{"rows", "x"}, {"alias", "one"}},
+       {"one"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json report = runPlugin({{"call", "rows"}, {"option", c.option}});
+    EXPECT_EQ(aliasesOf(report["reply"]), c.aliases);
+  }
+  const Json repeated =
+      runPlugin({{"call", "rows"}, {"option", {{"rows", {row("Bob", "1"), row("BOB", "2")}}}}});
+  EXPECT_EQ(repeated["reply"][0]["pubkey"], "2");
+}
+
+// ---- POST /name and DELETE /name ----------------------------------------------------------
+
+TEST(PluginBehaviourTest, SaveStoresTheCleanedRowAndAnswersWithTheList) {
+  const Json report = runPlugin({{"call", "save"},
+                                 {"option", {{"rows", {row("alice", "old"), row("bob")}}}},
+                                 {"json",
+                                  {{"alias", " ALICE "},
+                                   {"pubkey", KeyUpper},
+                                   {"address", std::string(" ") + Address + "\n"},
+                                   {"house", "Me@Kivo.Example"}}}});
+  EXPECT_EQ(
+      report["wire"],
+      R"({"ok":true,"paymail":"alice@shop.test","host":"shop.test","aliases":["alice","bob"]})");
+  EXPECT_EQ(report["option"],
+            Json({{"rows",
+                   {row("alice", "02" + std::string(64, 'f'), Address, "me@kivo.example"),
+                    row("bob")}}}));
+  // The keys of a stored row, in their order.
+  EXPECT_NE(
+      report["option_wire"].get<std::string>().find(
+          R"({"alias":"bob","pubkey":")" + Key + R"(","address":")" + Address + R"(","house":""})"),
+      std::string::npos)
+      << report["option_wire"];
+  EXPECT_EQ(report["autoload"], false);
+}
+
+TEST(PluginBehaviourTest, SaveConvertsTheOlderLayoutAndDropsAForeignHouse) {
+  const Json report = runPlugin(
+      {{"call", "save"},
+       {"option", {{"alias", "Old"}, {"pubkey", Key}, {"extra", 1}}},
+       {"json",
+        {{"alias", "7"}, {"pubkey", Key}, {"address", Address}, {"house", "me@other.example"}}}});
+  // "7" stays text in the list.
+  EXPECT_EQ(report["reply"]["aliases"], Json({"old", "7"}));
+  EXPECT_EQ(report["option"], Json({{"rows", {row("old", Key, ""), row("7")}}}));
+}
+
+TEST(PluginBehaviourTest, SaveRefusesUnusableNamesAndKeepsTheOption) {
+  struct Case {
+    const char* name;
+    Json body;
+  };
+  const Json good = {{"alias", "alice"}, {"pubkey", Key}, {"address", Address}};
+  auto with = [&](const char* key, const Json& value) {
+    Json body = good;
+    body[key] = value;
+    return body;
+  };
+  const std::vector<Case> cases = {
+      {"alias with a space", with("alias", "al ice")},
+      {"alias of 65 bytes", with("alias", std::string(65, 'a'))},
+      {"alias not text", with("alias", {"alice"})},
+      {"key one digit short", with("pubkey", std::string(65, 'a'))},
+      {"key not hexadecimal", with("pubkey", std::string(65, 'a') + "g")},
+      {"address with a 0", with("address", "10atSLRHtKNngkdXEeobR76b53LETtpyT")},
+      {"address with an l", with("address", "1BlatSLRHtKNngkdXEeobR76b53LETtpyT")},
+      {"address not starting with 1", with("address", "3BoatSLRHtKNngkdXEeobR76b53LETtpyT")},
+      {"address missing", {{"alias", "alice"}, {"pubkey", Key}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json report =
+        runPlugin({{"call", "save"}, {"option", {{"rows", {row("bob")}}}}, {"json", c.body}});
+    EXPECT_EQ(report["reply"], Json({{"code", "quillmere_bad"},
+                                     {"message", "That name is not usable."},
+                                     {"status", 400}}));
+    EXPECT_EQ(report["option"], Json({{"rows", {row("bob")}}}));
+  }
+}
+
+// WordPress's update_option says false for a failed write too: the desktop program must not
+// be told the name is stored.
+TEST(PluginBehaviourTest, WriteThatFailsIsAnErrorNotOk) {
+  const Json save =
+      runPlugin({{"call", "save"},
+                 {"fail_writes", true},
+                 {"json", {{"alias", "alice"}, {"pubkey", Key}, {"address", Address}}}});
+  EXPECT_EQ(save["reply"]["status"], 500);
+  const Json remove = runPlugin({{"call", "remove"},
+                                 {"fail_writes", true},
+                                 {"option", {{"rows", {row("bob")}}}},
+                                 {"json", {{"alias", "bob"}}}});
+  EXPECT_EQ(remove["reply"]["status"], 500);
+  // Saving a row exactly as it is stored writes nothing and is still a success.
+  const Json same =
+      runPlugin({{"call", "save"},
+                 {"option", {{"rows", {row("alice")}}}},
+                 {"json", {{"alias", "alice"}, {"pubkey", Key}, {"address", Address}}}});
+  EXPECT_EQ(same["reply"]["ok"], true);
+}
+
+TEST(PluginBehaviourTest, RemoveDropsTheNameAndToleratesAnAbsentOne) {
+  struct Case {
+    const char* name;
+    Json alias;
+    Json reply;
+    Json rows;
+  };
+  const std::vector<Case> cases = {
+      {"stored, typed in upper case",
+       " BOB ",
+       {{"ok", true}, {"aliases", {"alice"}}},
+       {row("alice")}},
+      {"not stored",
+       "carol",
+       {{"ok", true}, {"aliases", {"alice", "bob"}}},
+       {row("alice"), row("bob")}},
+      {"empty",
+       "",
+       {{"code", "quillmere_bad"}, {"message", "Type the name to remove."}, {"status", 400}},
+       {row("alice"), row("bob")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json report = runPlugin({{"call", "remove"},
+                                   {"option", {{"rows", {row("alice"), row("bob")}}}},
+                                   {"json", {{"alias", c.alias}}}});
+    EXPECT_EQ(report["reply"], c.reply);
+    EXPECT_EQ(report["option"], Json({{"rows", c.rows}}));
+  }
+}
+
+// ---- The public routes --------------------------------------------------------------------
+
+TEST(PluginBehaviourTest, StatusShowsTheLoginMarkerAndTheStoredNames) {
+  EXPECT_EQ(
+      runPlugin({{"call", "status"}})["wire"],
+      R"({"ok":true,"version":"0.001","login":"names","host":"shop.test","alias":"","set":false})");
+  EXPECT_EQ(
+      runPlugin({{"call", "status"},
+                 {"home", "https://Shop.Test/blog/"},
+                 {"option", {{"rows", {row("alice"), row("bob")}}}}})["wire"],
+      R"({"ok":true,"version":"0.001","login":"names","host":"shop.test","alias":"alice bob","set":true})");
+}
+
+TEST(PluginBehaviourTest, LookupsFindTheRouteAliasInAnyCase) {
+  const Json option = {{"rows", {row("alice", Key, Address), row("bob", "b", "1Bob")}}};
+  struct Case {
+    const char* call;
+    const char* alias;
+    Json reply;
+  };
+  const Json miss = {{"code", "quillmere_miss"}, {"message", "No paymail."}, {"status", 404}};
+  const std::vector<Case> cases = {
+      {"pki", "ALICE", {{"bsvalias", "1.0"}, {"handle", "alice@shop.test"}, {"pubkey", Key}}},
+      {"pay", "Alice", {{"address", Address}}},
+      {"pki", "carol", miss},
+      {"pay", "carol", miss},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " " + c.alias);
+    const Json report =
+        runPlugin({{"call", c.call}, {"option", option}, {"url", {{"alias", c.alias}}}});
+    EXPECT_EQ(report["reply"], c.reply);
+  }
+  // A payer's body or query naming another alias does not change whose address answers.
+  const Json pay = runPlugin({{"call", "pay"},
+                              {"option", option},
+                              {"json", {{"alias", "bob"}, {"senderName", "x"}}},
+                              {"params", {{"alias", "bob"}}},
+                              {"url", {{"alias", "alice"}}}});
+  EXPECT_EQ(pay["reply"], Json({{"address", Address}}));
+}
+
+TEST(PluginBehaviourTest, WellKnownDocumentIsServedForItsExactPathOnly) {
+  const std::string document =
+      R"({"bsvalias":"1.0","capabilities":{)"
+      R"("pki":"https://shop.test/wp-json/quillmere/v1/id/{alias}",)"
+      R"("0c4339ef99c2f5cc":"https://shop.test/wp-json/quillmere/v1/id/{alias}",)"
+      R"("paymentDestination":"https://shop.test/wp-json/quillmere/v1/address/{alias}",)"
+      R"("759684b1a7631987":"https://shop.test/wp-json/quillmere/v1/address/{alias}"}})";
+  struct Case {
+    const char* uri;
+    Json sent;
+  };
+  const std::vector<Case> cases = {
+      {"/.well-known/bsvalias", document},
+      {"/.well%2Dknown/bsvalias?x=1", document},
+      {"/.well-known/bsvalias/", nullptr},
+      {"/blog/.well-known/bsvalias", nullptr},
+      {"/", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    const Json report =
+        runPlugin({{"call", "well_known"}, {"uri", c.uri}, {"home", "https://shop.test/"}});
+    EXPECT_EQ(report["sent"], c.sent);
+  }
+}
+
+TEST(PluginBehaviourTest, RoutesThatChangeNamesNeedTheLoginCheck) {
+  EXPECT_EQ(
+      runPlugin({{"call", "routes"}})["reply"],
+      Json({"/status GET __return_true", "/name POST quillmere_allow",
+            "/name DELETE quillmere_allow", "/id/(?P<alias>[A-Za-z0-9._+\\-]+) GET __return_true",
+            "/address/(?P<alias>[A-Za-z0-9._+\\-]+) GET,POST __return_true"}));
+}
+
+TEST(PluginBehaviourTest, OnlyThePluginsRestRepliesAreMarkedNoStore) {
+  EXPECT_EQ(runPlugin({{"call", "no_store"}, {"route", "/quillmere/v1/status"}})["headers"],
+            Json({{"Cache-Control", "no-store"}}));
+  EXPECT_EQ(runPlugin({{"call", "no_store"}, {"route", "/wp/v2/posts"}})["headers"], Json::array());
+}
+
+// ---- The login ----------------------------------------------------------------------------
+
+TEST(PluginBehaviourTest, AuthorisationHeaderShimFillsTheServersCredentials) {
+  struct Case {
+    const char* name;
+    Json server;
+    Json auth;
+  };
+  const Json none = {
+      {"PHP_AUTH_USER", nullptr}, {"PHP_AUTH_PW", nullptr}, {"HTTP_AUTHORIZATION", nullptr}};
+  auto filled = [](const char* user, const char* pass, const char* raw) {
+    return Json({{"PHP_AUTH_USER", user}, {"PHP_AUTH_PW", pass}, {"HTTP_AUTHORIZATION", raw}});
+  };
+  // base64("admin:ab:cd") = YWRtaW46YWI6Y2Q=, base64(":pw") = OnB3, base64("admin") = YWRtaW4=
+  const std::vector<Case> cases = {
+      {"header, split at the first colon",
+       {{"HTTP_X_QUILLMERE_AUTH", "Basic YWRtaW46YWI6Y2Q="}},
+       filled("admin", "ab:cd", "Basic YWRtaW46YWI6Y2Q=")},
+      {"scheme in any case, redirected header",
+       {{"HTTP_X_QUILLMERE_AUTH", ""},
+        {"REDIRECT_HTTP_X_QUILLMERE_AUTH", "bAsIc  YWRtaW46YWI6Y2Q= "}},
+       filled("admin", "ab:cd", "bAsIc  YWRtaW46YWI6Y2Q= ")},
+      {"server already has both",
+       {{"PHP_AUTH_USER", "u"},
+        {"PHP_AUTH_PW", "p"},
+        {"HTTP_X_QUILLMERE_AUTH", "Basic YWRtaW46YWI6Y2Q="}},
+       {{"PHP_AUTH_USER", "u"}, {"PHP_AUTH_PW", "p"}, {"HTTP_AUTHORIZATION", nullptr}}},
+      {"not base64", {{"HTTP_X_QUILLMERE_AUTH", "Basic !!!!"}}, none},
+      {"no user", {{"HTTP_X_QUILLMERE_AUTH", "Basic OnB3"}}, none},
+      {"no colon", {{"HTTP_X_QUILLMERE_AUTH", "Basic YWRtaW4="}}, none},
+      {"other scheme", {{"HTTP_X_QUILLMERE_AUTH", "Bearer YWRtaW46YWI6Y2Q="}}, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(runPlugin({{"call", "shim"}, {"server", c.server}})["auth"], c.auth);
+  }
+}
+
+TEST(PluginBehaviourTest, LoginCheckAdmitsOnlyAnAdministratorsApplicationPassword) {
+  const Json users = {
+      {{"ID", 1},
+       {"login", "admin"},
+       {"email", "admin@shop.test"},
+       {"admin", true},
+       {"passwords", {"", "hash:other", "hash:abcd1234EFGH"}}},
+      {{"ID", 2},
+       {"login", "editor"},
+       {"email", "ed@shop.test"},
+       {"admin", false},
+       {"passwords", {"hash:edit1234"}}},
+  };
+  auto refused = [](const char* code, const char* message, int status) {
+    return Json({{"code", code}, {"message", message}, {"status", status}});
+  };
+  const Json missing =
+      refused("quillmere_login", "Add the WordPress user and application password.", 401);
+  struct Case {
+    const char* name;
+    Json body;
+    bool apps;
+    Json reply;
+    int user;
+  };
+  const std::vector<Case> cases = {
+      {"login name, password with its spaces",
+       {{"login_user", " admin "}, {"login_pass", "abcd 1234 EFGH"}},
+       true,
+       true,
+       1},
+      {"e-mail in place of the login name",
+       {{"login_user", "admin@shop.test"}, {"login_pass", "abcd1234EFGH"}},
+       true,
+       true,
+       1},
+      {"no body", nullptr, true, missing, 0},
+      {"no password", {{"login_user", "admin"}, {"login_pass", ""}}, true, missing, 0},
+      {"user not text", {{"login_user", 1}, {"login_pass", "abcd1234EFGH"}}, true, missing, 0},
+      {"application passwords off",
+       {{"login_user", "admin"}, {"login_pass", "abcd1234EFGH"}},
+       false,
+       refused("quillmere_login", "This WordPress cannot use application passwords.", 401),
+       0},
+      {"unknown user",
+       {{"login_user", "carol"}, {"login_pass", "abcd1234EFGH"}},
+       true,
+       refused("invalid_username",
+               "WordPress does not know that user. Use the username from the profile page.", 401),
+       0},
+      {"wrong password",
+       {{"login_user", "admin"}, {"login_pass", "abcd1234"}},
+       true,
+       refused("incorrect_password", "WordPress refused that application password.", 401),
+       0},
+      {"right password of an editor",
+       {{"login_user", "editor"}, {"login_pass", "edit1234"}},
+       true,
+       refused("quillmere_admin", "That user is not an Administrator.", 403),
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json request = {{"call", "allow"}, {"users", users}, {"apps", c.apps}};
+    if (!c.body.is_null()) request["json"] = c.body;
+    const Json report = runPlugin(request);
+    EXPECT_EQ(report["reply"], c.reply);
+    EXPECT_EQ(report["user"], c.user);
+  }
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,147 @@
+#include "wallet/chain_http.h"
+
+#include <chrono>
+#include <thread>
+
+#include "quillmere/build_config.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr long GetTimeoutSeconds = 12;
+constexpr long PostConnectTimeoutSeconds = 8;
+constexpr auto FirstBackOff = std::chrono::milliseconds(400);
+
+// Options every transfer of this client carries. Peer and host verification are libcurl's
+// defaults and are never touched; a redirect to anything but https:// fails the transfer.
+void setCommonOptions(CURL* handle, const std::string& url, std::string& body) {
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  // Windows: trust the system's root store. Ignored by OpenSSL builds elsewhere.
+  curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, httpWriteCallback);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+}
+
+bool isSuccess(long status) {
+  return status >= 200 && status <= 299;
+}
+
+}  // namespace
+
+std::size_t httpWriteCallback(char* data, std::size_t size, std::size_t count, void* body) {
+  auto& text = *static_cast<std::string*>(body);
+  const std::size_t bytes = size * count;
+  if (bytes > ChainBodyLimit - text.size()) return 0;
+  text.append(data, bytes);
+  return bytes;
+}
+
+CurlList addHouseResolvePin(CURL* handle, const std::string& url) {
+  if (url.find(HouseDomain) == std::string::npos) return {};
+  const std::string target = ":443:" + std::string(HouseHostPin);
+  CurlList list;
+  for (const std::string& host : {std::string(HouseDomain), "www." + std::string(HouseDomain)}) {
+    curl_slist* grown = curl_slist_append(list.get(), (host + target).c_str());
+    if (!grown) return {};
+    // Appending to a list keeps its head; only the first append makes one.
+    if (!list) list.reset(grown);
+  }
+  curl_easy_setopt(handle, CURLOPT_RESOLVE, list.get());
+  curl_easy_setopt(handle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+  return list;
+}
+
+std::string httpErrorText(long status, const std::string& body) {
+  const std::string head = "HTTP " + std::to_string(status);
+  if (status == 429)
+    return head + " \u2013 WhatsOnChain is rate-limiting. Wait a few seconds and try again.";
+  if (body.empty() || body.find("<html") != std::string::npos ||
+      body.find("<HTML") != std::string::npos || body.find("<!DOCTYPE") != std::string::npos)
+    return head;
+  std::size_t end = body.size();
+  while (end > 0 && (body[end - 1] == '\r' || body[end - 1] == '\n' || body[end - 1] == ' ')) --end;
+  if (end > 120) end = 120;
+  return head + " \u2013 " + body.substr(0, end);
+}
+
+bool httpGet(const std::string& url, std::string& body, std::string& error) {
+  body.clear();
+  error.clear();
+  CurlList pin;
+  CurlEasy handle(curl_easy_init());
+  if (!handle) {
+    error = "curl init failed";
+    return false;
+  }
+  setCommonOptions(handle.get(), url, body);
+  curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, GetTimeoutSeconds);
+  curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
+  pin = addHouseResolvePin(handle.get(), url);
+
+  const CURLcode result = curl_easy_perform(handle.get());
+  long status = 0;
+  curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+  if (result != CURLE_OK) {
+    error = curl_easy_strerror(result);
+    return false;
+  }
+  if (isSuccess(status)) return true;
+  error = "HTTP " + std::to_string(status);
+  return false;
+}
+
+bool httpPostJson(const std::string& url, const std::string& json, std::string& body,
+                  std::string& error, int timeoutSeconds, int maxAttempts) {
+  for (int attempt = 0;; ++attempt) {
+    body.clear();
+    error.clear();
+    CurlList pin;
+    CurlList headers;
+    CurlEasy handle(curl_easy_init());
+    if (!handle) {
+      error = "curl init failed";
+      return false;
+    }
+    headers.reset(curl_slist_append(nullptr, "Content-Type: application/json"));
+    if (!headers) {
+      error = "curl init failed";
+      return false;
+    }
+    setCommonOptions(handle.get(), url, body);
+    curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
+    // The size is given so that a body holding a zero byte is still sent whole.
+    curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(json.size()));
+    curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, json.c_str());
+    curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
+    curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, PostConnectTimeoutSeconds);
+    curl_easy_setopt(handle.get(), CURLOPT_USERAGENT, "Orbisdale-Kivo/0.1");
+    pin = addHouseResolvePin(handle.get(), url);
+
+    const CURLcode result = curl_easy_perform(handle.get());
+    long status = 0;
+    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    // Let the connection go now rather than hold it through a back-off.
+    handle.reset();
+    if (result != CURLE_OK) {
+      error = curl_easy_strerror(result);
+      return false;
+    }
+    if (status != 429) {
+      if (isSuccess(status)) return true;
+      error = httpErrorText(status, body);
+      return false;
+    }
+    if (attempt + 1 >= maxAttempts) {
+      error = httpErrorText(status, body);
+      return false;
+    }
+    // A rate-limited host is given 400 ms, then twice as long after each further 429.
+    std::this_thread::sleep_for(FirstBackOff * (1LL << (attempt < 20 ? attempt : 20)));
+  }
+}
+
+}  // namespace quillmere
