@@ -17,20 +17,25 @@ namespace quillmere::test {
 namespace fs = std::filesystem;
 
 void TempDataRoot::SetUp() {
-  const char* old = std::getenv("LOCALAPPDATA");
-  hadLocalAppData_ = old != nullptr;
-  if (old) savedLocalAppData_ = old;
+  saved_.clear();
+  for (const char* name : {"LOCALAPPDATA", "XDG_CONFIG_HOME"}) {
+    const char* value = std::getenv(name);
+    saved_.push_back({name, value != nullptr, value ? value : ""});
+  }
   std::string pattern = (fs::temp_directory_path() / "quillmere-test-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   base_ = pattern;
   setenv("LOCALAPPDATA", base_.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (base_ + "/config").c_str(), 1);
 }
 
 void TempDataRoot::TearDown() {
-  if (hadLocalAppData_)
-    setenv("LOCALAPPDATA", savedLocalAppData_.c_str(), 1);
-  else
-    unsetenv("LOCALAPPDATA");
+  for (const SavedVariable& variable : saved_) {
+    if (variable.set)
+      setenv(variable.name, variable.value.c_str(), 1);
+    else
+      unsetenv(variable.name);
+  }
   std::error_code ignored;
   fs::remove_all(base_, ignored);
 }

@@ -8,8 +8,9 @@
 
 namespace quillmere::test {
 
-// Points LOCALAPPDATA at a new empty temporary folder for the life of the fixture, so every
-// test gets a vault of its own, and removes the folder afterwards.
+// Points LOCALAPPDATA, and XDG_CONFIG_HOME (where the per-user secret key lives), at a new
+// empty temporary folder for the life of the fixture, so every test gets a vault and a key
+// of its own and never touches the real ones, and removes the folder afterwards.
 class TempDataRoot : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -21,8 +22,12 @@ class TempDataRoot : public ::testing::Test {
 
  private:
   std::string base_;
-  std::string savedLocalAppData_;
-  bool hadLocalAppData_ = false;
+  struct SavedVariable {
+    const char* name;
+    bool set = false;
+    std::string value;
+  };
+  std::vector<SavedVariable> saved_;
 };
 
 std::string readText(const std::string& path);

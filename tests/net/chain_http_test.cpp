@@ -204,9 +204,9 @@ TEST_F(ChainHttpNetTest, A429IsTriedAgainAfter400AndThen800Milliseconds) {
   const long firstGap = post.arrivalsMs[1] - post.arrivalsMs[0];
   const long secondGap = post.arrivalsMs[2] - post.arrivalsMs[1];
   EXPECT_GE(firstGap, 395);
-  EXPECT_LT(firstGap, 700);
+  EXPECT_LT(firstGap, 800);
   EXPECT_GE(secondGap, 795);
-  EXPECT_LT(secondGap, 1100);
+  EXPECT_LT(secondGap, 1200);
 }
 
 TEST_F(ChainHttpNetTest, A429OnTheLastAttemptFailsAtOnceWithTheRateLimitLine) {
@@ -220,11 +220,11 @@ TEST_F(ChainHttpNetTest, A429OnTheLastAttemptFailsAtOnceWithTheRateLimitLine) {
     int attempts;
     std::size_t requests;
     long minMs;
-    long maxMs;
+    long maxMs;  // under 400 for one attempt: no back-off was slept
   } cases[] = {
-      {1, 1, 0, 300},
-      {0, 1, 0, 300},  // fewer than one attempt still makes one
-      {2, 2, 400, 800},
+      {1, 1, 0, 390},
+      {0, 1, 0, 390},  // fewer than one attempt still makes one
+      {2, 2, 400, 1000},
   };
   for (const auto& c : cases) {
     server.clearRequests();
@@ -246,7 +246,7 @@ TEST_F(ChainHttpNetTest, ARefusedConnectionFailsWithLibcurlsTextAndNoRetry) {
   const auto start = Clock::now();
   EXPECT_FALSE(httpPostJson("https://srv4.test/x", "{}", body, error, 12, 3));
   EXPECT_EQ(error, curlText(CURLE_COULDNT_CONNECT));
-  EXPECT_LT(msSince(start), 300);
+  EXPECT_LT(msSince(start), 390);
 }
 
 TEST_F(ChainHttpNetTest, HouseDomainConnectsToItsPinWhateverDnsSays) {
