@@ -9,6 +9,8 @@ namespace quillmere {
 
 namespace {
 
+// U+2013 EN DASH between spaces, spelled as its UTF-8 bytes whatever the compiler's charset.
+constexpr const char* Dash = " \xE2\x80\x93 ";
 constexpr long GetTimeoutSeconds = 12;
 constexpr long PostConnectTimeoutSeconds = 8;
 constexpr auto FirstBackOff = std::chrono::milliseconds(400);
@@ -57,14 +59,14 @@ CurlList addHouseResolvePin(CURL* handle, const std::string& url) {
 std::string httpErrorText(long status, const std::string& body) {
   const std::string head = "HTTP " + std::to_string(status);
   if (status == 429)
-    return head + " \u2013 WhatsOnChain is rate-limiting. Wait a few seconds and try again.";
+    return head + Dash + "WhatsOnChain is rate-limiting. Wait a few seconds and try again.";
   if (body.empty() || body.find("<html") != std::string::npos ||
       body.find("<HTML") != std::string::npos || body.find("<!DOCTYPE") != std::string::npos)
     return head;
   std::size_t end = body.size();
   while (end > 0 && (body[end - 1] == '\r' || body[end - 1] == '\n' || body[end - 1] == ' ')) --end;
   if (end > 120) end = 120;
-  return head + " \u2013 " + body.substr(0, end);
+  return head + Dash + body.substr(0, end);
 }
 
 bool httpGet(const std::string& url, std::string& body, std::string& error) {
