@@ -123,7 +123,9 @@ TEST_F(ChainHttpNetTest, NothingIsSentOverPlainHttpNotEvenAfterARedirect) {
 TEST_F(ChainHttpNetTest, CertificatesAreCheckedForEveryNameLoopbackIncluded) {
   // Listens on 127.0.0.1 with a certificate for kivo.example only.
   ScriptedServer server;
-  ASSERT_TRUE(server.start({.names = {"kivo.example"}, .uncertifiedNames = {"other.test"}},
+  ASSERT_TRUE(server.start({.names = {"kivo.example"},
+                            .uncertifiedNames = {"other.test"},
+                            .addresses = {"127.0.0.1", test::testnetAddress("other.test")}},
                            {{.method = "*", .path = "/", .prefix = true}}))
       << server.error();
   std::string body;
@@ -255,7 +257,8 @@ TEST_F(ChainHttpNetTest, HouseDomainConnectsToItsPinWhateverDnsSays) {
   ASSERT_TRUE(test::setDnsRecords({test::aRecord(std::string(HouseDomain), elsewhere),
                                    test::aRecord("www." + std::string(HouseDomain), elsewhere)}));
   ScriptedServer house;
-  ASSERT_TRUE(house.start({.names = {std::string(HouseDomain), "www." + std::string(HouseDomain)}},
+  ASSERT_TRUE(house.start({.names = {std::string(HouseDomain), "www." + std::string(HouseDomain)},
+                           .addresses = {std::string(HouseHostPin)}},
                           {{.method = "*", .path = "/", .prefix = true}}))
       << house.error();
   ScriptedServer shop;

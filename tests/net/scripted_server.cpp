@@ -242,6 +242,7 @@ bool ScriptedServer::start(const ServerOptions& options, const std::vector<Scrip
 
   const Json config{{"names", options.names},
                     {"uncertified", options.uncertifiedNames},
+                    {"addresses", options.addresses},
                     {"tls", !options.plainHttp},
                     {"port", options.port},
                     {"ca_cert", run + "/ca/ca.crt"},

@@ -126,6 +126,10 @@ struct ServerOptions {
   // Also served, on their own addresses, but not on the certificate: a client that checks the
   // host name must refuse them.
   std::vector<std::string> uncertifiedNames;
+  // When not empty, the server listens on these IPv4 addresses instead of the names' own
+  // (the names stay on the certificate): a test of a client that must connect somewhere
+  // other than where DNS points.
+  std::vector<std::string> addresses;
   // Plain HTTP, no TLS (redirect-to-http cases).
   bool plainHttp = false;
   // 0: 443, or 80 with plainHttp.

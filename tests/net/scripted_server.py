@@ -9,7 +9,7 @@ file before it is answered, so the test can read it back even when the client ga
 
 The route table is read again whenever its file is replaced; reply counts start afresh then.
 
-Started with --config FILE (JSON: names, uncertified, tls, port, ca_cert, ca_key, folder,
+Started with --config FILE (JSON: names, uncertified, addresses, tls, port, ca_cert, ca_key, folder,
 routes, requests). Prints "ready" on standard output once it listens on every address, or
 "error: ..." and exits 1.
 """
@@ -274,8 +274,10 @@ def main():
         tls.set_alpn_protocols(["http/1.1"])  # http.server speaks nothing newer
 
     script = Script(config["routes"], config["requests"])
-    addresses = []
-    for name in names + uncertified:
+    # Explicit listen addresses stand in for the names' own, for a client that must be shown
+    # to connect to an address other than the one DNS gives (the house pin).
+    addresses = list(config.get("addresses", []))
+    for name in ([] if addresses else names + uncertified):
         try:
             address = name if is_ipv4(name) else socket.gethostbyname(name)
         except OSError:
