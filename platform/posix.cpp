@@ -1,5 +1,6 @@
 // POSIX side of the platform layer (Linux): plain system calls, no windowing.
 #include "platform/platform.h"
+#include "platform/posix_io.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,43 +18,11 @@ extern char** environ;
 
 namespace quillmere::platform {
 
+using posix::envText;
+using posix::Fd;
+using posix::writeAll;
+
 namespace {
-
-std::string envText(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
-}
-
-// Closes a descriptor on every path out of a function.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() {
-    int f = fd;
-    fd = -1;
-    return f;
-  }
-};
-
-bool writeAll(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string parentOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -73,7 +42,9 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
-char pathSeparator() { return '/'; }
+char pathSeparator() {
+  return '/';
+}
 
 std::string localDataBase() {
   std::string base = envText("LOCALAPPDATA");
@@ -117,7 +88,9 @@ std::string programFolder() {
   return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
-std::string programFileName(std::string_view stem) { return std::string(stem); }
+std::string programFileName(std::string_view stem) {
+  return std::string(stem);
+}
 
 bool readFile(const std::string& path, std::string& bytes) {
   bytes.clear();
@@ -185,7 +158,9 @@ bool moveFileReplacing(const std::string& from, const std::string& to) {
   return ::unlink(from.c_str()) == 0;
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
 
 LockFile openLockFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -230,8 +205,12 @@ std::int64_t unixTimeSeconds() {
 }
 
 // There is no X11 side yet: without it no window of another program can be found.
-bool raiseWindowOfClass(const std::string&) { return false; }
-bool postRegisteredMessage(const std::string&, const std::string&) { return false; }
+bool raiseWindowOfClass(const std::string&) {
+  return false;
+}
+bool postRegisteredMessage(const std::string&, const std::string&) {
+  return false;
+}
 
 bool startDetached(const std::string& program, const std::string& workingFolder) {
   // A double fork leaves the program a child of init, so it never becomes our zombie; the
@@ -289,9 +268,13 @@ bool runXdgOpen(const std::string& target) {
 
 }  // namespace
 
-bool openUrl(const std::string& url) { return runXdgOpen(url); }
+bool openUrl(const std::string& url) {
+  return runXdgOpen(url);
+}
 
 // xdg-open has no way to select a file, so the folder is opened instead.
-bool showFileInFolder(const std::string& path) { return runXdgOpen(parentOf(path)); }
+bool showFileInFolder(const std::string& path) {
+  return runXdgOpen(parentOf(path));
+}
 
 }  // namespace quillmere::platform

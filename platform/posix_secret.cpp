@@ -21,8 +21,13 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix_io.h"
 
 namespace quillmere::platform {
+
+using posix::envText;
+using posix::Fd;
+using posix::writeAll;
 
 namespace {
 
@@ -41,25 +46,10 @@ struct UserKey {
   ~UserKey() { OPENSSL_cleanse(bytes, sizeof bytes); }
 };
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 struct CipherContextFree {
   void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
-
-std::string envText(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
-}
 
 // $XDG_CONFIG_HOME/Orbisdale, or ~/.config/Orbisdale. The base directory rules ignore a
 // relative XDG_CONFIG_HOME; so do we, rather than keep a key relative to the working folder.
@@ -103,19 +93,6 @@ KeyRead readKey(const std::string& path, UserKey& key) {
   return KeyRead::Ok;
 }
 
-bool writeAll(int fd, const unsigned char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Writes a new key to a temporary file and links it into place. link() never replaces an
 // existing name, so when two processes race, the first link wins and the loser reads the
 // winner's key: both end up sealing with the same one, and no reader ever sees half a key.
@@ -125,8 +102,9 @@ bool createKey(const std::string& folder, const std::string& path) {
   std::string temp = folder + "/.secret.key.XXXXXX";
   Fd fd(::mkstemp(temp.data()));  // mkstemp creates the file 0600
   if (fd.fd < 0) return false;
-  bool ok =
-      ::fchmod(fd.fd, 0600) == 0 && writeAll(fd.fd, key.bytes, KeySize) && ::fsync(fd.fd) == 0;
+  bool ok = ::fchmod(fd.fd, 0600) == 0 &&
+            writeAll(fd.fd, std::string_view(reinterpret_cast<const char*>(key.bytes), KeySize)) &&
+            ::fsync(fd.fd) == 0;
   if (ok && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) ok = false;
   ::unlink(temp.c_str());
   if (ok) {

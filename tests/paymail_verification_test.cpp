@@ -10,6 +10,7 @@
 
 #include "quillmere/build_config.h"
 #include "test_support.h"
+#include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"
@@ -31,11 +32,7 @@ class VerifyPublishedNameTest : public test::TempDataRoot {
     reset();
     TempDataRoot::TearDown();
   }
-  static void reset() {
-    std::lock_guard lock(walletMutex());
-    unloadWallet();
-    appBinding() = AppBinding{};
-  }
+  static void reset() { test::forgetWallet(); }
   // A loaded mnemonic wallet as the wallet access operations see it, without a wallet file:
   // real wallets always derive both values, so only this way can one be missing.
   static void loadedWallet(const std::string& key, const std::string& address) {

@@ -7,6 +7,7 @@
 #include "site/publish_job.h"
 #include "site/remove_job.h"
 #include "test_support.h"
+#include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/json_file.h"
 #include "vault/wallet_access.h"
@@ -14,9 +15,6 @@
 
 namespace quillmere {
 namespace {
-
-constexpr const char* Mnemonic =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 
 class SiteJobsTest : public test::TempDataRoot {
  protected:
@@ -28,11 +26,7 @@ class SiteJobsTest : public test::TempDataRoot {
     reset();
     TempDataRoot::TearDown();
   }
-  static void reset() {
-    std::lock_guard lock(walletMutex());
-    unloadWallet();
-    appBinding() = AppBinding{};
-  }
+  static void reset() { test::forgetWallet(); }
   void connectWallet(const Json& wallet) {
     test::writeText(root() + "/wallets.json", R"({"wallets": [{"id": "1"}]})");
     test::writeText(root() + "/wallets/1/wallet.json", wallet.dump());
@@ -52,7 +46,7 @@ TEST_F(SiteJobsTest, PublishingNeedsAConnectedWalletBeforeAnythingElse) {
 }
 
 TEST_F(SiteJobsTest, PublishingChecksTheNameTheSiteAndTheLogin) {
-  connectWallet({{"mnemonic", Mnemonic}});
+  connectWallet({{"mnemonic", test::MnemonicA}});
   const std::string name64(64, 'a');
   struct Case {
     JobInputs in;

@@ -1,5 +1,12 @@
 #include "test_support.h"
 
+#include <mutex>
+
+#include "test_wallets.h"
+#include "vault/app_binding.h"
+#include "vault/wallet_access.h"
+#include "vault/wallet_mutex.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +121,12 @@ int waitProcess(ChildProcess& child) {
   child.pid = -1;
   if (done < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void forgetWallet() {
+  std::lock_guard lock(walletMutex());
+  unloadWallet();
+  appBinding() = AppBinding{};
 }
 
 }  // namespace quillmere::test

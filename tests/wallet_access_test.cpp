@@ -8,6 +8,7 @@
 
 #include "quillmere/build_config.h"
 #include "test_support.h"
+#include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/json_file.h"
 #include "vault/vault_lock.h"
@@ -22,19 +23,6 @@ namespace {
 using test::exists;
 using test::readText;
 using test::writeText;
-
-constexpr const char* MnemonicA =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-constexpr const char* IdentityA =
-    "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
-constexpr const char* PaymentA = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
-constexpr const char* MnemonicB =
-    "legal winner thank year wave sausage worth useful legal winner thank yellow";
-constexpr const char* IdentityB =
-    "038130bb72791d1d196c0c4c5bc971f1317f6f810b6f8381fd66bd0943926e4578";
-constexpr const char* PaymentB = "17DVtuwtBZigbx1rNRR9HYBXV2MPLMcsAe";
-constexpr const char* PrivC = "f55396199026d5ce4254e139f9eb4165f52f24eb634372fac7bdff8c075bba12";
-constexpr const char* PubC = "02b57f7dd17dba181abc49d158f3921a66ea5a4ca8d106114cb51583549c12ef41";
 
 constexpr ConnectTiming Quick{std::chrono::milliseconds(10), 1000};
 
@@ -64,16 +52,12 @@ class WalletAccessTest : public test::TempDataRoot {
     reset();
     TempDataRoot::TearDown();
   }
-  static void reset() {
-    std::lock_guard lock(walletMutex());
-    unloadWallet();
-    appBinding() = AppBinding{};
-  }
+  static void reset() { test::forgetWallet(); }
   // A vault with wallets "A" and "B" (so nothing is bound automatically), then start-up.
   void twoWalletVault(std::vector<std::string> extraA = {}) {
-    std::vector<std::string> args = {"create", "--mnemonic", MnemonicA, "--id", "A"};
+    std::vector<std::string> args = {"create", "--mnemonic", test::MnemonicA, "--id", "A"};
     args.insert(args.end(), extraA.begin(), extraA.end());
-    for (const char* more : {"--mnemonic", MnemonicB, "--id", "B"}) args.push_back(more);
+    for (const char* more : {"--mnemonic", test::MnemonicB, "--id", "B"}) args.push_back(more);
     ASSERT_EQ(kivoSim(args), 0);
     initAppBinding("/opt/quillmere", "Quillmere");
   }
@@ -101,10 +85,10 @@ TEST_F(WalletAccessTest, AnApprovedConnectBindsLoadsAndSettlesTheHouseLabel) {
 
   EXPECT_TRUE(isConnected());
   EXPECT_EQ(bindFileWalletId(), "A");
-  EXPECT_EQ(paymentAddress(), PaymentA);
-  EXPECT_EQ(identityPubkey(), IdentityA);
+  EXPECT_EQ(paymentAddress(), test::PaymentAddressA0);
+  EXPECT_EQ(identityPubkey(), test::IdentityA);
   EXPECT_EQ(housePaymail(), "alice@" + std::string(HouseDomain));
-  EXPECT_EQ(houseRegistry()["names"]["alice"]["pubkey"], IdentityA);
+  EXPECT_EQ(houseRegistry()["names"]["alice"]["pubkey"], test::IdentityA);
   EXPECT_EQ(vaultRegistry()["wallets"][0]["name"], "alice");
   EXPECT_EQ(vaultRegistry()["wallets"][1]["name"], "Wallet 2");
   // The request stays, next to Kivo's reply.
@@ -148,7 +132,7 @@ TEST_F(WalletAccessTest, ApprovingALockedWalletBindsItButDoesNotConnect) {
   ASSERT_EQ(kivoSim({"unlock", "--wallet", "B", "--password", "pw"}), 0);
   const std::size_t requests = connectFiles().size();
   EXPECT_EQ(connectWallet(Quick), "success");
-  EXPECT_EQ(paymentAddress(), PaymentB);
+  EXPECT_EQ(paymentAddress(), test::PaymentAddressB0);
   EXPECT_EQ(connectFiles().size(), requests);
 }
 
@@ -160,7 +144,7 @@ TEST_F(WalletAccessTest, ALockCompanionDecidesTheMessageOnlyWhenTheLoadFails) {
   test::ChildProcess kivo = kivoAnswers({"approve", "B"});
   EXPECT_EQ(connectWallet(Quick), "success");
   EXPECT_EQ(test::waitProcess(kivo), 0);
-  EXPECT_EQ(paymentAddress(), PaymentB);
+  EXPECT_EQ(paymentAddress(), test::PaymentAddressB0);
 
   ASSERT_EQ(unbindWallet(), "success");
   writeText(root() + "/wallets/B/wallet.json", "{\"unreadable\": ");
@@ -175,7 +159,7 @@ TEST_F(WalletAccessTest, ALockCompanionDecidesTheMessageOnlyWhenTheLoadFails) {
 
 TEST_F(WalletAccessTest, ApprovalWithoutAWalletChecksTheOlderFileForALock) {
   twoWalletVault();
-  ASSERT_EQ(kivoSim({"single", "--mnemonic", MnemonicA}), 0);
+  ASSERT_EQ(kivoSim({"single", "--mnemonic", test::MnemonicA}), 0);
   ASSERT_EQ(kivoSim({"lock", "--single", "--password", "pw"}), 0);
   test::ChildProcess kivo = kivoAnswers({"approve"});
   EXPECT_EQ(connectWallet(Quick), "error: This wallet is locked. Open it in Kivo.");
@@ -194,7 +178,7 @@ TEST_F(WalletAccessTest, NoAnswerTimesOutAfterTheConfiguredPollsAndKeepsTheReque
 }
 
 TEST_F(WalletAccessTest, AConnectedProgramDoesNotAskKivoAgain) {
-  ASSERT_EQ(kivoSim({"create", "--mnemonic", MnemonicA, "--id", "A"}), 0);
+  ASSERT_EQ(kivoSim({"create", "--mnemonic", test::MnemonicA, "--id", "A"}), 0);
   initAppBinding("/opt/quillmere", "Quillmere");  // the only wallet: bound at start-up
   EXPECT_EQ(connectWallet({std::chrono::milliseconds(1000), 1}), "success");
   EXPECT_TRUE(connectFiles().empty());
@@ -202,7 +186,9 @@ TEST_F(WalletAccessTest, AConnectedProgramDoesNotAskKivoAgain) {
 }
 
 TEST_F(WalletAccessTest, TheWindowCanAskWhileTheConnectWaitsForKivo) {
-  ASSERT_EQ(kivoSim({"create", "--mnemonic", MnemonicA, "--id", "A", "--mnemonic", MnemonicB}), 0);
+  ASSERT_EQ(kivoSim({"create", "--mnemonic", test::MnemonicA, "--id", "A", "--mnemonic",
+                     test::MnemonicB}),
+            0);
   initAppBinding("/opt/quillmere", "Quillmere");
   test::ChildProcess kivo = kivoAnswers({"approve", "A"}, {"--delay", "300ms"});
   std::string result;
@@ -218,22 +204,24 @@ TEST_F(WalletAccessTest, TheWindowCanAskWhileTheConnectWaitsForKivo) {
   EXPECT_EQ(result, "success");
   EXPECT_GT(answers, 10);
   EXPECT_EQ(test::waitProcess(kivo), 0);
-  EXPECT_EQ(paymentAddress(), PaymentA);
+  EXPECT_EQ(paymentAddress(), test::PaymentAddressA0);
 }
 
 TEST_F(WalletAccessTest, AKeyOnlyWalletGivesItsKeysButIsNotConnected) {
-  ASSERT_EQ(kivoSim({"create", "--priv", PrivC, "--paymail", " Carol ", "--id", "C"}), 0);
+  ASSERT_EQ(kivoSim({"create", "--priv", test::PaymentPrivA0, "--paymail", " Carol ", "--id", "C"}),
+            0);
   initAppBinding("/opt/quillmere", "Quillmere");
   EXPECT_FALSE(isConnected());
-  EXPECT_EQ(paymentAddress(), PaymentA);  // the same key as wallet A's first payment key
-  EXPECT_EQ(identityPubkey(), PubC);
+  EXPECT_EQ(paymentAddress(),
+            test::PaymentAddressA0);  // the same key as wallet A's first payment key
+  EXPECT_EQ(identityPubkey(), test::PaymentPubA0);
   EXPECT_EQ(housePaymail(), " Carol @" + std::string(HouseDomain));
 }
 
 TEST_F(WalletAccessTest, AWalletWithoutPaymailTakesTheLabelItsIdentityOwns) {
   writeText(root() + "/orbisdale_paymail.json",
-            Json{{"names", {{"bob", {{"pubkey", IdentityB}}}}}}.dump());
-  ASSERT_EQ(kivoSim({"create", "--mnemonic", MnemonicB, "--id", "B"}), 0);
+            Json{{"names", {{"bob", {{"pubkey", test::IdentityB}}}}}}.dump());
+  ASSERT_EQ(kivoSim({"create", "--mnemonic", test::MnemonicB, "--id", "B"}), 0);
   initAppBinding("/opt/quillmere", "Quillmere");
   EXPECT_EQ(housePaymail(), "bob@" + std::string(HouseDomain));
   EXPECT_EQ(parseJson(readText(root() + "/wallets/B/wallet.json"))["paymail"], "bob");
@@ -248,7 +236,7 @@ TEST_F(WalletAccessTest, NoWalletNoPaymail) {
 }
 
 TEST_F(WalletAccessTest, UnbindForgetsTheWalletAndTheNextConnectAsksKivo) {
-  ASSERT_EQ(kivoSim({"create", "--mnemonic", MnemonicA, "--id", "A"}), 0);
+  ASSERT_EQ(kivoSim({"create", "--mnemonic", test::MnemonicA, "--id", "A"}), 0);
   initAppBinding("/opt/quillmere", "Quillmere");
   ASSERT_TRUE(isConnected());
   EXPECT_EQ(unbindWallet(), "success");

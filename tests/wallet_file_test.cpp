@@ -5,6 +5,7 @@
 #include <string>
 
 #include "test_support.h"
+#include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/json_file.h"
 #include "wallet/wallet_file.h"
@@ -17,21 +18,6 @@ using test::exists;
 using test::readText;
 using test::writeText;
 
-// Keys of this mnemonic, computed independently with @scure/bip39 and @scure/bip32.
-constexpr const char* Mnemonic =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-constexpr const char* IdentityPub =
-    "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
-constexpr const char* IdentityAddress = "1Hg7Jm7G3DUetk4vxbAdjSf49qq3zbp8g6";
-constexpr const char* PaymentAddress0 = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
-constexpr const char* PaymentAddress1 = "15QVfsvs8n6eoZgjH4e48A9BxLS7EMeWq6";
-constexpr const char* PaymentAddress3 = "1CPzotU6B8bjPrx3idw7MRkTXJMZvnruUo";
-constexpr const char* PaymentPriv0 =
-    "f55396199026d5ce4254e139f9eb4165f52f24eb634372fac7bdff8c075bba12";
-constexpr const char* PaymentPub0 =
-    "02b57f7dd17dba181abc49d158f3921a66ea5a4ca8d106114cb51583549c12ef41";
-constexpr const char* OrdinalsAddress0 = "1Hyoxs2Lp5dKW95bFyKh2JCtwsuS8PqML8";
-constexpr const char* OrdinalsAddress2 = "1yv4mJ8oie7ZMPgJsJJQfUdeu9Apoz6kN";
 constexpr const char* WalletId = "1734000000001";
 
 class WalletFileTest : public test::TempDataRoot {
@@ -51,7 +37,7 @@ class WalletFileTest : public test::TempDataRoot {
   std::string walletPath() const { return root() + "/wallets/" + WalletId + "/wallet.json"; }
   void writeWallet(const Json& doc) { writeText(walletPath(), doc.dump(2)); }
   static Json mnemonicDoc(Json extra = Json::object()) {
-    Json doc = {{"mnemonic", Mnemonic}};
+    Json doc = {{"mnemonic", test::MnemonicA}};
     doc.update(extra);
     return doc;
   }
@@ -59,7 +45,7 @@ class WalletFileTest : public test::TempDataRoot {
   // reports to it.
   void ownHouseLabel() {
     writeText(root() + "/orbisdale_paymail.json",
-              Json{{"names", {{"alice", {{"pubkey", IdentityPub}}}}}}.dump(2));
+              Json{{"names", {{"alice", {{"pubkey", test::IdentityA}}}}}}.dump(2));
   }
   std::string reportedOrdAddress() {
     Json registry = parseJson(readText(root() + "/orbisdale_paymail.json"));
@@ -80,14 +66,14 @@ TEST_F(WalletFileTest, AMnemonicWalletLoadsWithItsKeys) {
   ASSERT_TRUE(loadWallet());
   EXPECT_TRUE(state().is_hd);
   EXPECT_TRUE(state().backup);
-  EXPECT_EQ(state().payment_address, PaymentAddress0);
-  EXPECT_EQ(state().payment_priv_hex, PaymentPriv0);
-  EXPECT_EQ(state().payment_pub_hex, PaymentPub0);
-  EXPECT_EQ(state().identity_pub_hex, IdentityPub);
-  EXPECT_EQ(state().identity_address, IdentityAddress);
+  EXPECT_EQ(state().payment_address, test::PaymentAddressA0);
+  EXPECT_EQ(state().payment_priv_hex, test::PaymentPrivA0);
+  EXPECT_EQ(state().payment_pub_hex, test::PaymentPubA0);
+  EXPECT_EQ(state().identity_pub_hex, test::IdentityA);
+  EXPECT_EQ(state().identity_address, test::IdentityAddressA);
   EXPECT_EQ(state().paymail, "alice");
   EXPECT_EQ(state().ord_avatar, "av");
-  EXPECT_EQ(reportedOrdAddress(), OrdinalsAddress0);
+  EXPECT_EQ(reportedOrdAddress(), test::OrdinalsAddressA0);
 }
 
 TEST_F(WalletFileTest, TheCountersChooseThePaymentAndOrdinalsKeys) {
@@ -98,23 +84,23 @@ TEST_F(WalletFileTest, TheCountersChooseThePaymentAndOrdinalsKeys) {
     const char* payment;
     const char* ordinals;
   } cases[] = {
-      {Json::object(), {0, 0, 0, 0, 0, 0}, 0, PaymentAddress0, OrdinalsAddress0},
+      {Json::object(), {0, 0, 0, 0, 0, 0}, 0, test::PaymentAddressA0, test::OrdinalsAddressA0},
       {{{"recv", {0, 3, 0, 0, 0, 2}}, {"show", 7}},
        {0, 3, 0, 0, 0, 2},
        3,
-       PaymentAddress3,
-       OrdinalsAddress2},
+       test::PaymentAddressA3,
+       test::OrdinalsAddressA2},
       {{{"recv", {0, 4, 0, 0, 0, 2}}, {"show", 3}},
        {0, 4, 0, 0, 0, 2},
        3,
-       PaymentAddress3,
-       OrdinalsAddress2},
-      {{{"recv", {0, 3}}}, {0, 3, 0, 0, 0, 0}, 3, PaymentAddress3, OrdinalsAddress0},
+       test::PaymentAddressA3,
+       test::OrdinalsAddressA2},
+      {{{"recv", {0, 3}}}, {0, 3, 0, 0, 0, 0}, 3, test::PaymentAddressA3, test::OrdinalsAddressA0},
       {{{"recv", Json::parse(R"([1, "4", 3.5, 4, 5, 0, 7, 8])")}, {"show", "2"}},
        {1, 0, 0, 4, 5, 0},
        0,
-       PaymentAddress0,
-       OrdinalsAddress0},
+       test::PaymentAddressA0,
+       test::OrdinalsAddressA0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.members.dump());
@@ -150,24 +136,24 @@ TEST_F(WalletFileTest, OrdinalsEntriesTakeTheirDefaultsAndNeedAnOrigin) {
 }
 
 TEST_F(WalletFileTest, AKeyOnlyWalletLoadsFromItsPrivateKey) {
-  writeWallet({{"priv", PaymentPriv0}, {"paymail", "bob"}});
+  writeWallet({{"priv", test::PaymentPrivA0}, {"paymail", "bob"}});
   ASSERT_TRUE(loadWallet());
   EXPECT_FALSE(state().is_hd);
-  EXPECT_EQ(state().payment_pub_hex, PaymentPub0);
-  EXPECT_EQ(state().payment_address, PaymentAddress0);
+  EXPECT_EQ(state().payment_pub_hex, test::PaymentPubA0);
+  EXPECT_EQ(state().payment_address, test::PaymentAddressA0);
   EXPECT_EQ(state().identity_pub_hex, "");
   EXPECT_EQ(state().paymail, "bob");
 }
 
 TEST_F(WalletFileTest, AKeyOnlyWalletKeepsTheKeyAndAddressItStates) {
-  writeWallet({{"priv", PaymentPriv0}, {"pub", "02ab"}, {"address", "1Given"}});
+  writeWallet({{"priv", test::PaymentPrivA0}, {"pub", "02ab"}, {"address", "1Given"}});
   ASSERT_TRUE(loadWallet());
   EXPECT_EQ(state().payment_pub_hex, "02ab");
   EXPECT_EQ(state().payment_address, "1Given");
 }
 
 TEST_F(WalletFileTest, BadDocumentsDoNotLoad) {
-  const std::string priv63 = std::string(PaymentPriv0).substr(1);
+  const std::string priv63 = std::string(test::PaymentPrivA0).substr(1);
   const std::string cases[] = {
       "[1, 2]",
       "\"text\"",
@@ -177,9 +163,9 @@ TEST_F(WalletFileTest, BadDocumentsDoNotLoad) {
       Json{{"priv", priv63}}.dump(),
       Json{{"priv", std::string(64, 'z')}}.dump(),
       Json{{"mnemonic", "abandon abandon abandon"}}.dump(),
-      Json{{"mnemonic", Mnemonic}, {"backup", "yes"}}.dump(),
+      Json{{"mnemonic", test::MnemonicA}, {"backup", "yes"}}.dump(),
       Json{{"priv", 5}}.dump(),
-      Json{{"priv", PaymentPriv0}, {"address", false}}.dump(),
+      Json{{"priv", test::PaymentPrivA0}, {"address", false}}.dump(),
       mnemonicDoc({{"ord_owned", {{{"origin", "o"}, {"vout", "1"}}}}}).dump(),
       mnemonicDoc({{"ord_owned", {{{"origin", "o"}, {"hidden", 1}}}}}).dump(),
       mnemonicDoc({{"contacts", {{{"dest", 5}}}}}).dump(),
@@ -207,7 +193,7 @@ TEST_F(WalletFileTest, TextAfterTheDocumentIsIgnored) {
 
 TEST_F(WalletFileTest, AnInvalidMnemonicLeavesItInTheStateAsNotHd) {
   const std::string wrongLast =
-      std::string(Mnemonic).replace(std::string(Mnemonic).rfind(' ') + 1, 5, "zoo");
+      std::string(test::MnemonicA).replace(std::string(test::MnemonicA).rfind(' ') + 1, 5, "zoo");
   writeWallet({{"mnemonic", wrongLast}});
   EXPECT_FALSE(loadWallet());
   EXPECT_EQ(state().mnemonic, wrongLast);
@@ -228,7 +214,7 @@ TEST_F(WalletFileTest, RefreshTakesOverKivosCountersAvatarAndPaymail) {
   writeWallet(
       mnemonicDoc({{"recv", {5, 1, 0, 0, 0, 0}}, {"paymail", "alice"}, {"ord_avatar", "a"}}));
   ASSERT_TRUE(loadWallet());
-  ASSERT_EQ(reportedOrdAddress(), OrdinalsAddress0);
+  ASSERT_EQ(reportedOrdAddress(), test::OrdinalsAddressA0);
 
   // recv[5] grows but recv[1] does not: no new derivation, so nothing new is reported.
   writeWallet(
@@ -237,16 +223,16 @@ TEST_F(WalletFileTest, RefreshTakesOverKivosCountersAvatarAndPaymail) {
   EXPECT_EQ(state().recv, (std::array<std::uint32_t, 6>{5, 1, 0, 0, 0, 2}));
   EXPECT_EQ(state().paymail, "carol");
   EXPECT_EQ(state().ord_avatar, "b");
-  EXPECT_EQ(reportedOrdAddress(), OrdinalsAddress0);
+  EXPECT_EQ(reportedOrdAddress(), test::OrdinalsAddressA0);
 
   // recv[1] grows: keys are derived again with the current recv[5]; the payment key stays.
   writeWallet(mnemonicDoc({{"recv", {0, 4, 0, 0, 0, 0}}, {"show", 3}}));
   refreshWallet();
   EXPECT_EQ(state().recv, (std::array<std::uint32_t, 6>{5, 4, 0, 0, 0, 2}));
   // Without "show" the payment key sits at recv[1] as loaded; "show" is not read again.
-  EXPECT_EQ(state().payment_address, PaymentAddress1);
+  EXPECT_EQ(state().payment_address, test::PaymentAddressA1);
   EXPECT_EQ(state().show, 1u);
-  EXPECT_EQ(reportedOrdAddress(), OrdinalsAddress2);
+  EXPECT_EQ(reportedOrdAddress(), test::OrdinalsAddressA2);
   EXPECT_EQ(state().paymail, "carol");  // kept: the file has none
   EXPECT_EQ(state().ord_avatar, "");    // cleared: the file has none
 }
@@ -270,8 +256,8 @@ TEST_F(WalletFileTest, ASaveWritesOnlyTheMembersItOwns) {
   Json saved = parseJson(readText(walletPath()));
   Json expected = {{"address", state().payment_address},
                    {"backup", false},
-                   {"identity", IdentityAddress},
-                   {"mnemonic", Mnemonic},
+                   {"identity", test::IdentityAddressA},
+                   {"mnemonic", test::MnemonicA},
                    {"recv", {1, 2, 0, 0, 0, 0}},
                    {"show", 2},  // without "show" the payment key sits at recv[1]
                    {"version", 2}};
@@ -318,11 +304,11 @@ TEST_F(WalletFileTest, ASaveRecreatesAMissingWalletFolder) {
   ASSERT_TRUE(loadWallet());
   std::filesystem::remove_all(root() + "/wallets");
   ASSERT_TRUE(saveWallet());
-  EXPECT_EQ(parseJson(readText(walletPath()))["mnemonic"], Mnemonic);
+  EXPECT_EQ(parseJson(readText(walletPath()))["mnemonic"], test::MnemonicA);
 }
 
 TEST_F(WalletFileTest, AKeyOnlyWalletIsNeverSavedOverItsKey) {
-  const std::string text = Json{{"priv", PaymentPriv0}}.dump();
+  const std::string text = Json{{"priv", test::PaymentPrivA0}}.dump();
   writeText(walletPath(), text);
   ASSERT_TRUE(loadWallet());
   EXPECT_FALSE(saveWallet());

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/data_root.h"
 #include "vault/json_file.h"
@@ -20,11 +21,6 @@ namespace {
 
 using namespace quillmere;
 namespace fs = std::filesystem;
-
-constexpr const char* Mnemonic =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-constexpr const char* Identity =
-    "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
 
 void writeFile(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
@@ -45,13 +41,13 @@ class BoundVault {
     const std::string root = dataRoot();
     writeFile(root + "/wallets.json", R"({"wallets": [{"id": "1", "name": "Wallet 1"}]})");
     writeFile(root + "/wallets/1/wallet.json",
-              Json{{"mnemonic", Mnemonic}, {"recv", {0, 3, 0, 0, 0, 1}}}.dump());
+              Json{{"mnemonic", test::MnemonicA}, {"recv", {0, 3, 0, 0, 0, 1}}}.dump());
     if (labels > 0) {
       Json names = Json::object();
       for (int i = 0; i < labels; ++i) {
         char key[67];
         std::snprintf(key, sizeof key, "03%064x", i);
-        names["label" + std::to_string(i)] = {{"pubkey", i == labels - 1 ? Identity : key}};
+        names["label" + std::to_string(i)] = {{"pubkey", i == labels - 1 ? test::IdentityA : key}};
       }
       writeFile(root + "/orbisdale_paymail.json", Json{{"names", names}}.dump(2));
     }

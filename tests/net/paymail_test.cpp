@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "quillmere/build_config.h"
 #include "scripted_server.h"
+#include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"
@@ -83,11 +84,7 @@ class PaymailNetTest : public test::NetTest {
     reset();
     NetTest::TearDown();
   }
-  static void reset() {
-    std::lock_guard lock(walletMutex());
-    unloadWallet();
-    appBinding() = AppBinding{};
-  }
+  static void reset() { test::forgetWallet(); }
   // The vault's only wallet, bound at start-up as it would be.
   static void connectedWallet() {
     test::ChildProcess sim = test::startProcess(

@@ -12,6 +12,7 @@
 
 #include "scripted_server.h"
 #include "site/publish_job.h"
+#include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"
@@ -23,31 +24,30 @@ namespace {
 using namespace quillmere;
 namespace fs = std::filesystem;
 
-constexpr const char* Mnemonic =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-constexpr const char* Identity =
-    "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
-constexpr const char* Payment = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
 constexpr const char* Site = "https://shop.test";
 constexpr const char* Pass = "abcdEFGHijklMNOPqrstUVWX";
 
 std::vector<test::ScriptedRoute> pluginRoutes() {
   Hash160 hash{};
-  decodeP2pkhAddress(Payment, hash);
+  decodeP2pkhAddress(test::PaymentAddressA0, hash);
   const std::string api = std::string(Site) + "/wp-json/quillmere/v1";
   return {
       {.path = "/wp-json/quillmere/v1/status",
        .replies = {{.status = 200, .body = R"({"ok":true,"login":"names"})"}}},
-      {.method = "POST", .path = "/wp-json/quillmere/v1/name",
+      {.method = "POST",
+       .path = "/wp-json/quillmere/v1/name",
        .replies = {test::jsonReply(200, {{"host", "shop.test"}, {"aliases", {"alice"}}})}},
       {.path = "/.well-known/bsvalias",
-       .replies = {test::jsonReply(200, {{"capabilities",
-                                          {{"pki", api + "/id/{alias}@{domain.tld}"},
-                                           {"paymentDestination",
-                                            api + "/address/{alias}@{domain.tld}"}}}})}},
-      {.path = "/wp-json/quillmere/v1/id/", .prefix = true,
-       .replies = {test::jsonReply(200, {{"pubkey", Identity}})}},
-      {.method = "POST", .path = "/wp-json/quillmere/v1/address/", .prefix = true,
+       .replies = {test::jsonReply(
+           200, {{"capabilities",
+                  {{"pki", api + "/id/{alias}@{domain.tld}"},
+                   {"paymentDestination", api + "/address/{alias}@{domain.tld}"}}}})}},
+      {.path = "/wp-json/quillmere/v1/id/",
+       .prefix = true,
+       .replies = {test::jsonReply(200, {{"pubkey", test::IdentityA}})}},
+      {.method = "POST",
+       .path = "/wp-json/quillmere/v1/address/",
+       .prefix = true,
        .replies = {test::jsonReply(200, {{"output", "76a914" + hexEncode(hash) + "88ac"}})}},
   };
 }
@@ -63,7 +63,7 @@ struct PublishSetup {
     if (test::testnetFolder().empty() || !mkdtemp(base.data())) return;
     setenv("LOCALAPPDATA", base.c_str(), 1);
     test::ChildProcess kivo =
-        test::startProcess({QUILLMERE_KIVO_SIM, "create", "--mnemonic", Mnemonic});
+        test::startProcess({QUILLMERE_KIVO_SIM, "create", "--mnemonic", test::MnemonicA});
     if (test::waitProcess(kivo) != 0) return;
     initAppBinding("/opt/quillmere", "Quillmere");
     ok = isConnected() && site.start({.names = {"shop.test"}}, pluginRoutes());
@@ -110,20 +110,19 @@ void BM_CurlSameExchanges(benchmark::State& state) {
   }
   const std::string api = std::string(Site) + "/wp-json/quillmere/v1";
   const std::string json = "Content-Type: application/json";
-  const std::string name =
-      std::string(R"({"address":")") + Payment +
-      R"(","alias":"alice","house":"","login_pass":")" + Pass +
-      R"(","login_user":"admin","pubkey":")" + Identity + R"("})";
+  const std::string name = std::string(R"({"address":")") + test::PaymentAddressA0 +
+                           R"(","alias":"alice","house":"","login_pass":")" + Pass +
+                           R"(","login_user":"admin","pubkey":")" + test::IdentityA + R"("})";
   const std::string destination =
       R"({"amount":1,"dt":1766000000000,"purpose":"payment","senderHandle":"payname","senderName":"payname"})";
   for (auto _ : state) {
     int failed = runCurl({api + "/status"});
-    failed |= runCurl({"-X", "POST", "-H", json, "-u", std::string("admin:") + Pass, "-d", name,
-                       api + "/name"});
+    failed |= runCurl(
+        {"-X", "POST", "-H", json, "-u", std::string("admin:") + Pass, "-d", name, api + "/name"});
     failed |= runCurl({std::string(Site) + "/.well-known/bsvalias"});
     failed |= runCurl({api + "/id/alice@shop.test"});
-    failed |= runCurl({"-X", "POST", "-H", json, "-d", destination,
-                       api + "/address/alice@shop.test"});
+    failed |=
+        runCurl({"-X", "POST", "-H", json, "-d", destination, api + "/address/alice@shop.test"});
     if (failed) state.SkipWithError("curl failed");
   }
 }

@@ -8,6 +8,7 @@
 #include "scripted_server.h"
 #include "site/publish_job.h"
 #include "site/remove_job.h"
+#include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"
@@ -21,14 +22,6 @@ using test::jsonReply;
 using test::ScriptedReply;
 using test::ScriptedRoute;
 
-constexpr const char* Mnemonic =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-constexpr const char* Identity =
-    "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
-constexpr const char* Payment = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
-constexpr const char* OtherKey =
-    "038130bb72791d1d196c0c4c5bc971f1317f6f810b6f8381fd66bd0943926e4578";
-constexpr const char* OtherAddress = "17DVtuwtBZigbx1rNRR9HYBXV2MPLMcsAe";
 constexpr const char* NameRoute = "/wp-json/quillmere/v1/name";
 constexpr const char* StatusRoute = "/wp-json/quillmere/v1/status";
 
@@ -71,7 +64,7 @@ class SiteJobsNetTest : public test::NetTest {
     reset();
     // The vault as Kivo makes it: its only wallet is bound at start-up.
     test::ChildProcess kivo =
-        test::startProcess({QUILLMERE_KIVO_SIM, "create", "--mnemonic", Mnemonic});
+        test::startProcess({QUILLMERE_KIVO_SIM, "create", "--mnemonic", test::MnemonicA});
     ASSERT_EQ(test::waitProcess(kivo), 0);
     initAppBinding("/opt/quillmere", "Quillmere");
     ASSERT_TRUE(isConnected());
@@ -80,15 +73,11 @@ class SiteJobsNetTest : public test::NetTest {
     reset();
     NetTest::TearDown();
   }
-  static void reset() {
-    std::lock_guard lock(walletMutex());
-    unloadWallet();
-    appBinding() = AppBinding{};
-  }
+  static void reset() { test::forgetWallet(); }
   // The site with a current plugin that takes the name and serves it for this wallet.
   std::vector<ScriptedRoute> pluginRoutes(const ScriptedReply& nameReply,
-                                          const std::string& key = Identity,
-                                          const std::string& address = Payment,
+                                          const std::string& key = test::IdentityA,
+                                          const std::string& address = test::PaymentAddressA0,
                                           const std::string& domain = "shop.test") {
     std::vector<ScriptedRoute> routes = {
         {.path = StatusRoute, .replies = {statusCurrent()}},
@@ -128,10 +117,10 @@ TEST_F(SiteJobsNetTest, PublishesVerifiesRecordsThenRemoves) {
   EXPECT_EQ(post.method, "POST");
   EXPECT_EQ(post.target, NameRoute);
   EXPECT_EQ(post.body,
-            std::string(R"({"address":")") + Payment +
+            std::string(R"({"address":")") + test::PaymentAddressA0 +
                 R"(","alias":"alice","house":"","login_pass":"abcdEFGHijklMNOPqrstUVWX",)"
                 R"("login_user":"admin","pubkey":")" +
-                Identity + R"("})");
+                test::IdentityA + R"("})");
   const std::string basic = "Basic YWRtaW46YWJjZEVGR0hpamtsTU5PUHFyc3RVVldY";
   EXPECT_EQ(post.header("authorization"), basic);
   EXPECT_EQ(post.header("x-quillmere-auth"), basic);
@@ -162,39 +151,39 @@ TEST_F(SiteJobsNetTest, PublishReportsWhatTheSiteAnswered) {
       {"older plugin",
        {.status = 200, .body = R"({"ok":true,"login": "names"})"},
        nameTaken({"alice"}),
-       Identity,
+       test::IdentityA,
        "Press Install plugin and upload the zip over the one on the site."},
       {"no plugin",
        {.status = 404, .body = "{}"},
        nameTaken({"alice"}),
-       Identity,
+       test::IdentityA,
        "Press Install plugin and upload the zip over the one on the site."},
       {"route gone",
        statusCurrent(),
        {.status = 404, .body = "{}"},
-       Identity,
+       test::IdentityA,
        "Install the plugin first."},
       {"wrong password",
        statusCurrent(),
        {.status = 401, .body = R"({"code":"incorrect_password","message":"x"})"},
-       Identity,
+       test::IdentityA,
        "WordPress refused that application password."},
       {"not an administrator",
        statusCurrent(),
        {.status = 403,
         .body = R"({"code":"quillmere_admin","message":"That user is not an Administrator."})"},
-       Identity,
+       test::IdentityA,
        "That user is not an Administrator."},
       {"bad name", statusCurrent(), jsonReply(400, {{"message", "That name is not usable."}}),
-       Identity, "That name is not usable."},
+       test::IdentityA, "That name is not usable."},
       {"server error",
        statusCurrent(),
        {.status = 500, .body = "<html>oops</html>"},
-       Identity,
+       test::IdentityA,
        "The site did not take the name."},
-      {"only this name", statusCurrent(), nameTaken({"alice"}), Identity,
+      {"only this name", statusCurrent(), nameTaken({"alice"}), test::IdentityA,
        "Kivo kept alice@shop.test."},
-      {"another wallet's key", statusCurrent(), nameTaken({"alice"}), OtherKey,
+      {"another wallet's key", statusCurrent(), nameTaken({"alice"}), test::IdentityB,
        "That site is not publishing this Kivo."},
   };
   for (const Case& c : cases) {
@@ -214,7 +203,8 @@ TEST_F(SiteJobsNetTest, PublishReportsWhatTheSiteAnswered) {
 TEST_F(SiteJobsNetTest, PublishVerifiesOnTheHostTheSiteGivesItself) {
   test::ScriptedServer site;
   std::vector<ScriptedRoute> routes =
-      pluginRoutes(nameTaken({"alice", "dora"}, "Other.test"), Identity, Payment, "other.test");
+      pluginRoutes(nameTaken({"alice", "dora"}, "Other.test"), test::IdentityA,
+                   test::PaymentAddressA0, "other.test");
   ASSERT_TRUE(site.start({.names = {"shop.test", "other.test"}}, routes)) << site.error();
   EXPECT_EQ(publishNameJob(inputs()),
             "Kivo kept alice@other.test. Still on the site: dora@other.test.");
@@ -226,8 +216,9 @@ TEST_F(SiteJobsNetTest, PublishVerifiesOnTheHostTheSiteGivesItself) {
 
 TEST_F(SiteJobsNetTest, PublishRefusesASiteThatPaysAnotherAddress) {
   test::ScriptedServer site;
-  ASSERT_TRUE(site.start({.names = {"shop.test"}},
-                         pluginRoutes(nameTaken({"alice"}), Identity, OtherAddress)))
+  ASSERT_TRUE(
+      site.start({.names = {"shop.test"}},
+                 pluginRoutes(nameTaken({"alice"}), test::IdentityA, test::PaymentAddressB0)))
       << site.error();
   EXPECT_EQ(publishNameJob(inputs()), "That site is paying a different address.");
   EXPECT_EQ(paynamesOfWallet().find("alice@shop.test"), std::string::npos);
