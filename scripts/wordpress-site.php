@@ -1,0 +1,224 @@
+<?php
+// The command-line side of scripts/wordpress: installs the throwaway test site and changes it
+// the way an administrator would, through WordPress's own functions (Debian packages no
+// wp-cli). Run as root by scripts/wordpress, or by the tests through <run folder>/wp.
+//
+//   php wordpress-site.php SITE install ADMIN_EMAIL EDITOR_EMAIL
+//       installs WordPress, pretty permalinks, an administrator "admin" and an editor
+//       "editor", each with an application password; prints them as JSON
+//   php wordpress-site.php SITE install-plugin ZIP   the upload page's installer, replacing
+//                                                     a plugin already there
+//   php wordpress-site.php SITE activate | deactivate | uninstall
+//   php wordpress-site.php SITE reset ZIP             the state every test starts from: the
+//                                                     plugin installed from ZIP when missing,
+//                                                     active, and no names stored
+//   php wordpress-site.php SITE option-get            {"exists":..,"value":..,"autoload":..}
+//   php wordpress-site.php SITE option-set JSON       stores the decoded JSON as it is
+//   php wordpress-site.php SITE option-delete
+//
+// The host is shop.test, or QUILLMERE_SITE_HOST. Exits 0 on success; on failure prints one line to standard error and exits 1.
+
+const QUILLMERE_SITE_PLUGIN = 'quillmere/quillmere.php';
+const QUILLMERE_SITE_OPTION = 'quillmere_record';
+
+function fail($message) {
+    fwrite(STDERR, 'wordpress-site: ' . $message . "\n");
+    exit(1);
+}
+
+if ($argc < 3) {
+    fail('usage: php wordpress-site.php SITE COMMAND [ARG...]');
+}
+$site = rtrim($argv[1], '/');
+$command = $argv[2];
+$args = array_slice($argv, 3);
+if (!is_file($site . '/wp-load.php')) {
+    fail("no WordPress in $site");
+}
+
+// What WordPress expects of a request to its front page over HTTPS; application passwords
+// exist only there.
+$_SERVER['HTTP_HOST'] = getenv('QUILLMERE_SITE_HOST') ?: 'shop.test';
+$_SERVER['SERVER_NAME'] = $_SERVER['HTTP_HOST'];
+$_SERVER['HTTPS'] = 'on';
+$_SERVER['SERVER_PORT'] = '443';
+$_SERVER['REQUEST_URI'] = '/';
+$_SERVER['REQUEST_METHOD'] = 'GET';
+$_SERVER['SCRIPT_NAME'] = '/index.php';
+$_SERVER['PHP_SELF'] = '/index.php';
+
+if ($command === 'install') {
+    // Without it wp-settings sees no tables and answers with a redirect to the installer.
+    define('WP_INSTALLING', true);
+}
+require $site . '/wp-load.php';
+require_once ABSPATH . 'wp-admin/includes/plugin.php';
+
+// The site is offline: whatever WordPress would fetch (its own permalink probe while it
+// installs, update checks) fails at once instead of waiting for a time-out.
+add_filter('pre_http_request', function () {
+    return new WP_Error('quillmere_offline', 'The test site is offline.');
+}, 1);
+
+function application_password($user_id) {
+    $made = WP_Application_Passwords::create_new_application_password($user_id, array('name' => 'Quillmere tests'));
+    if (is_wp_error($made)) {
+        fail('application password: ' . $made->get_error_message());
+    }
+    // As WordPress shows it to the user: groups of four, separated by spaces.
+    return WP_Application_Passwords::chunk_password($made[0]);
+}
+
+function install_site($admin_email, $editor_email) {
+    // The site has no mail: the new-site notice would only call a missing sendmail.
+    if (!function_exists('wp_new_blog_notification')) {
+        function wp_new_blog_notification() {
+        }
+    }
+    require_once ABSPATH . 'wp-admin/includes/upgrade.php';
+    $installed = wp_install('Quillmere test shop', 'admin', $admin_email, false, '', wp_generate_password(32), 'en_US');
+    if (is_wp_error($installed) || empty($installed['user_id'])) {
+        fail('wp_install failed');
+    }
+    global $wp_rewrite;
+    $wp_rewrite->set_permalink_structure('/%postname%/');
+    flush_rewrite_rules(false);
+
+    $editor_id = wp_insert_user(array(
+        'user_login' => 'editor',
+        'user_email' => $editor_email,
+        'user_pass' => wp_generate_password(32),
+        'role' => 'editor',
+    ));
+    if (is_wp_error($editor_id)) {
+        fail('editor: ' . $editor_id->get_error_message());
+    }
+    echo json_encode(array(
+        'admin' => array(
+            'login' => 'admin',
+            'email' => $admin_email,
+            'password' => application_password((int) $installed['user_id']),
+        ),
+        'editor' => array(
+            'login' => 'editor',
+            'email' => $editor_email,
+            'password' => application_password((int) $editor_id),
+        ),
+    ), JSON_UNESCAPED_SLASHES) . "\n";
+}
+
+// The same installer as the upload page (Plugins, Add New, Upload Plugin), so the zip is
+// checked and unpacked by WordPress itself.
+function install_plugin($zip) {
+    require_once ABSPATH . 'wp-admin/includes/file.php';
+    require_once ABSPATH . 'wp-admin/includes/class-wp-upgrader.php';
+    if (!is_file($zip)) {
+        fail("no package at $zip");
+    }
+    if (!WP_Filesystem()) {
+        fail('no direct file access');
+    }
+    // The installer deletes the package it unpacked; the caller's file stays.
+    $package = wp_tempnam('quillmere.zip');
+    if (!copy($zip, $package)) {
+        fail('cannot copy the package');
+    }
+    $skin = new Automatic_Upgrader_Skin();
+    $upgrader = new Plugin_Upgrader($skin);
+    $result = $upgrader->install($package, array('overwrite_package' => true));
+    if (is_file($package)) {
+        unlink($package);
+    }
+    if (is_wp_error($result)) {
+        fail('install: ' . $result->get_error_message());
+    }
+    if ($result !== true) {
+        $messages = $skin->get_upgrade_messages();
+        fail('install: ' . (count($messages) > 0 ? strip_tags(end($messages)) : 'refused'));
+    }
+    if ($upgrader->plugin_info() !== QUILLMERE_SITE_PLUGIN) {
+        fail('install: the package holds ' . var_export($upgrader->plugin_info(), true));
+    }
+}
+
+function option_get() {
+    global $wpdb;
+    $row = $wpdb->get_row($wpdb->prepare(
+        "SELECT option_value, autoload FROM $wpdb->options WHERE option_name = %s", QUILLMERE_SITE_OPTION));
+    echo wp_json_encode(array(
+        'exists' => $row !== null,
+        'value' => $row !== null ? maybe_unserialize($row->option_value) : null,
+        'autoload' => $row !== null ? $row->autoload : '',
+    ), JSON_UNESCAPED_SLASHES) . "\n";
+}
+
+switch ($command) {
+    case 'install':
+        if (count($args) !== 2) {
+            fail('install ADMIN_EMAIL EDITOR_EMAIL');
+        }
+        install_site($args[0], $args[1]);
+        break;
+    case 'install-plugin':
+        if (count($args) !== 1) {
+            fail('install-plugin ZIP');
+        }
+        install_plugin($args[0]);
+        break;
+    case 'reset':
+        if (count($args) !== 1) {
+            fail('reset ZIP');
+        }
+        if (!is_file(WP_PLUGIN_DIR . '/' . QUILLMERE_SITE_PLUGIN)) {
+            install_plugin($args[0]);
+        }
+        if (!is_plugin_active(QUILLMERE_SITE_PLUGIN)) {
+            $activated = activate_plugin(QUILLMERE_SITE_PLUGIN);
+            if (is_wp_error($activated)) {
+                fail('activate: ' . $activated->get_error_message());
+            }
+        }
+        delete_option(QUILLMERE_SITE_OPTION);
+        break;
+    case 'activate':
+        $activated = activate_plugin(QUILLMERE_SITE_PLUGIN);
+        if (is_wp_error($activated)) {
+            fail('activate: ' . $activated->get_error_message());
+        }
+        break;
+    case 'deactivate':
+        deactivate_plugins(QUILLMERE_SITE_PLUGIN, true);
+        break;
+    case 'uninstall':
+        require_once ABSPATH . 'wp-admin/includes/file.php';
+        deactivate_plugins(QUILLMERE_SITE_PLUGIN, true);
+        if (is_dir(WP_PLUGIN_DIR . '/quillmere')) {
+            $deleted = delete_plugins(array(QUILLMERE_SITE_PLUGIN));
+            if ($deleted !== true) {
+                fail('uninstall: ' . (is_wp_error($deleted) ? $deleted->get_error_message() : 'refused'));
+            }
+        }
+        break;
+    case 'option-get':
+        option_get();
+        break;
+    case 'option-set':
+        if (count($args) !== 1) {
+            fail('option-set JSON');
+        }
+        $value = json_decode($args[0], true);
+        if ($value === null && trim($args[0]) !== 'null') {
+            fail('option-set: not JSON');
+        }
+        delete_option(QUILLMERE_SITE_OPTION);
+        if (!add_option(QUILLMERE_SITE_OPTION, $value, '', 'no')) {
+            fail('option-set: not stored');
+        }
+        break;
+    case 'option-delete':
+        delete_option(QUILLMERE_SITE_OPTION);
+        break;
+    default:
+        fail("unknown command $command");
+}
+exit(0);

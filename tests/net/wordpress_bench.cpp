@@ -1,0 +1,87 @@
+// The plugin's public answers on the real WordPress next to a plain WordPress REST request on
+// the same site, each a whole request as the program makes it (a new TLS connection each
+// time), so the plugin's own cost shows as a ratio. Figures, not a test; one command line:
+//   scripts/testnet run -- scripts/wordpress run --
+//     build/default/tests/net/quillmere_net_bench --benchmark_filter=WordPress
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <chrono>
+#include <string>
+
+#include "site/site_request.h"
+#include "wordpress_site.h"
+
+namespace {
+
+using namespace quillmere;
+
+constexpr const char* WellKnown = "/.well-known/bsvalias";
+constexpr const char* Status = "/wp-json/quillmere/v1/status";
+constexpr const char* RestIndex = "/wp-json/";
+// A file nginx serves itself: the cost of the connection and TLS alone.
+constexpr const char* StaticFile = "/readme.html";
+
+bool siteOrSkip(benchmark::State& state, test::WordPressSite& site) {
+  curl_global_init(CURL_GLOBAL_ALL);
+  if (!test::loadWordPressSite(site)) {
+    state.SkipWithError("needs scripts/wordpress run (inside scripts/testnet run)");
+    return false;
+  }
+  return true;
+}
+
+// Milliseconds of one GET, or a negative value when it did not answer 200.
+double timedGet(const std::string& url) {
+  const auto start = std::chrono::steady_clock::now();
+  const SiteReply reply = siteRequest("GET", url, {}, {}, {});
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  return reply.status == 200 ? took.count() : -1.0;
+}
+
+void BM_WordPressGet(benchmark::State& state, const char* path) {
+  test::WordPressSite site;
+  if (!siteOrSkip(state, site)) return;
+  const std::string url = site.site + path;
+  for (auto _ : state) {
+    if (timedGet(url) < 0) {
+      state.SkipWithError("the site did not answer 200");
+      return;
+    }
+  }
+}
+BENCHMARK_CAPTURE(BM_WordPressGet, well_known, WellKnown)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WordPressGet, status, Status)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WordPressGet, rest_index, RestIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WordPressGet, static_file, StaticFile)->Unit(benchmark::kMillisecond);
+
+// All in turn, so that the ratios compare requests made under the same load.
+void BM_WordPressRatios(benchmark::State& state) {
+  test::WordPressSite site;
+  if (!siteOrSkip(state, site)) return;
+  double wellKnown = 0, status = 0, rest = 0, file = 0;
+  for (auto _ : state) {
+    const double a = timedGet(site.site + WellKnown);
+    const double b = timedGet(site.site + Status);
+    const double c = timedGet(site.site + RestIndex);
+    const double d = timedGet(site.site + StaticFile);
+    if (a < 0 || b < 0 || c < 0 || d < 0) {
+      state.SkipWithError("the site did not answer 200");
+      return;
+    }
+    wellKnown += a;
+    status += b;
+    rest += c;
+    file += d;
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["well_known_ms"] = wellKnown / rounds;
+  state.counters["status_ms"] = status / rounds;
+  state.counters["rest_index_ms"] = rest / rounds;
+  state.counters["static_file_ms"] = file / rounds;
+  state.counters["well_known_per_rest"] = wellKnown / rest;
+  state.counters["status_per_rest"] = status / rest;
+}
+BENCHMARK(BM_WordPressRatios)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+}  // namespace
