@@ -181,6 +181,7 @@ TEST_F(SiteJobsNetTest, PublishReportsWhatTheSiteAnswered) {
        {.status = 500, .body = "<html>oops</html>"},
        test::IdentityA,
        "The site did not take the name."},
+      {"no answer", statusCurrent(), {.hangUp = true}, test::IdentityA, "The site did not answer."},
       {"only this name", statusCurrent(), nameTaken({"alice"}), test::IdentityA,
        "Kivo kept alice@shop.test."},
       {"another wallet's key", statusCurrent(), nameTaken({"alice"}), test::IdentityB,
