@@ -22,17 +22,8 @@ namespace {
 const std::string Key = "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
 const std::string Address = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
 
-class VerifyPublishedNameTest : public test::TempDataRoot {
+class VerifyPublishedNameTest : public test::WalletTest {
  protected:
-  void SetUp() override {
-    TempDataRoot::SetUp();
-    reset();
-  }
-  void TearDown() override {
-    reset();
-    TempDataRoot::TearDown();
-  }
-  static void reset() { test::forgetWallet(); }
   // A loaded mnemonic wallet as the wallet access operations see it, without a wallet file:
   // real wallets always derive both values, so only this way can one be missing.
   static void loadedWallet(const std::string& key, const std::string& address) {
@@ -85,7 +76,7 @@ TEST_F(VerifyPublishedNameTest, AWalletWithoutKeyOrAddressFailsBeforeAnyLookup) 
       {Key, Address.substr(0, 25)},
   };
   for (const auto& c : cases) {
-    reset();
+    test::forgetWallet();
     loadedWallet(c.key, c.address);
     EXPECT_EQ(verify("bob@shop.test"), "This Kivo has no payment address yet.") << c.key;
   }

@@ -16,17 +16,8 @@
 namespace quillmere {
 namespace {
 
-class SiteJobsTest : public test::TempDataRoot {
+class SiteJobsTest : public test::WalletTest {
  protected:
-  void SetUp() override {
-    TempDataRoot::SetUp();
-    reset();
-  }
-  void TearDown() override {
-    reset();
-    TempDataRoot::TearDown();
-  }
-  static void reset() { test::forgetWallet(); }
   void connectWallet(const Json& wallet) {
     test::writeText(root() + "/wallets.json", R"({"wallets": [{"id": "1"}]})");
     test::writeText(root() + "/wallets/1/wallet.json", wallet.dump());

@@ -3,6 +3,8 @@
 // to its start-up state between tests.
 #pragma once
 
+#include "test_support.h"
+
 namespace quillmere::test {
 
 // "abandon" × 11 + "about".
@@ -31,5 +33,18 @@ inline constexpr const char* PaymentAddressB0 = "17DVtuwtBZigbx1rNRR9HYBXV2MPLMc
 
 // Unloads (and wipes) the wallet and forgets the binding, under the wallet mutex.
 void forgetWallet();
+
+// A fresh data root with no wallet loaded or bound, before and after each test.
+class WalletTest : public TempDataRoot {
+ protected:
+  void SetUp() override {
+    TempDataRoot::SetUp();
+    forgetWallet();
+  }
+  void TearDown() override {
+    forgetWallet();
+    TempDataRoot::TearDown();
+  }
+};
 
 }  // namespace quillmere::test

@@ -42,17 +42,8 @@ test::ChildProcess kivoAnswers(std::vector<std::string> mode,
   return test::startProcess(args);
 }
 
-class WalletAccessTest : public test::TempDataRoot {
+class WalletAccessTest : public test::WalletTest {
  protected:
-  void SetUp() override {
-    TempDataRoot::SetUp();
-    reset();
-  }
-  void TearDown() override {
-    reset();
-    TempDataRoot::TearDown();
-  }
-  static void reset() { test::forgetWallet(); }
   // A vault with wallets "A" and "B" (so nothing is bound automatically), then start-up.
   void twoWalletVault(std::vector<std::string> extraA = {}) {
     std::vector<std::string> args = {"create", "--mnemonic", test::MnemonicA, "--id", "A"};
