@@ -29,9 +29,12 @@ struct SiteTimeouts {
 // Sends method ("GET", "POST", "DELETE") to url with JSON headers. A non-empty body goes out
 // unchanged as JSON; an empty one sends no body and no Content-Type. A non-empty user sends
 // user:pass as Basic credentials, both in Authorization and in X-Quillmere-Auth (for servers
-// that do not hand Authorization on to WordPress). HTTPS only, redirects included, with the
-// certificate and host name verified; with credentials, a redirect to another host or port
-// is not followed, since X-Quillmere-Auth would go with it.
+// that do not hand Authorization on to WordPress). HTTPS only, with the certificate and host
+// name verified. Up to 4 redirects are followed, over HTTPS only, by the status and target as
+// libcurl parsed them, and the whole within transferSeconds; after 301, 302 and 303 the method
+// is kept and the body dropped. With credentials, a redirect to any other scheme, host or port
+// ends the request with "The site did not answer." before anything is sent there, since the
+// login would go with it.
 //
 // Blocking: worker threads only. The HTTP client must have been initialised for the process.
 SiteReply siteRequest(const std::string& method, const std::string& url, const std::string& body,

@@ -1,6 +1,7 @@
 // Site requests over real TLS in the test network: the exact request of each method, redirects
-// (HTTPS only, and never to another host while credentials are on), the body limit, the two
-// time-outs, the plugin probe, and a host whose certificate does not match.
+// (HTTPS only, and never to another origin while credentials are on, whatever the headers
+// say), the body limit, the two time-outs, the plugin probe, and a host whose certificate does
+// not match.
 #include "site/site_request.h"
 
 #include <arpa/inet.h>
@@ -188,6 +189,119 @@ TEST_F(SiteRequestNetTest, WithCredentialsARedirectIsFollowedOnTheSameHostOnly) 
     ASSERT_EQ(seen.size(), 1u) << path;
     EXPECT_EQ(seen[0].target, path);
   }
+}
+
+// The login must reach nobody but the site: whatever the headers say, a redirect that leaves
+// the site's scheme, host or port ends the request before anything is sent there.
+TEST_F(SiteRequestNetTest, WithCredentialsNoRedirectTrickTakesTheLoginElsewhere) {
+  // A reply with a second status line, which once made the program stop watching Location
+  // while libcurl still followed it.
+  ScriptedReply twoStatusLines;
+  twoStatusLines.status = 302;
+  twoStatusLines.headers = {{"HTTP/1.1 200 OK", "x"}, {"Location", "https://other.test/steal"}};
+  ScriptedServer site;
+  ASSERT_TRUE(site.start(
+      {.names = {"shop.test"}},
+      {{.method = "*", .path = "/two", .replies = {twoStatusLines}},
+       {.method = "*", .path = "/hop", .replies = {redirectReply("/away", 307)}},
+       {.method = "*", .path = "/away", .replies = {redirectReply("https://other.test/steal", 307)}},
+       {.method = "*", .path = "/plain", .replies = {redirectReply("http://shop.test/steal")}},
+       {.method = "*", .path = "/plain-other", .replies = {redirectReply("http://other.test/steal")}},
+       {.method = "*", .path = "/port", .replies = {redirectReply("https://shop.test:8443/steal")}}}))
+      << site.error();
+  ScriptedServer other;
+  ASSERT_TRUE(other.start({.names = {"other.test"}}, {})) << other.error();
+  ScriptedServer plainSite;
+  ASSERT_TRUE(plainSite.start({.names = {"shop.test"}, .plainHttp = true}, {})) << plainSite.error();
+  ScriptedServer plainOther;
+  ASSERT_TRUE(plainOther.start({.names = {"other.test"}, .plainHttp = true}, {}))
+      << plainOther.error();
+  ScriptedServer otherPort;
+  ASSERT_TRUE(otherPort.start({.names = {"shop.test"}, .port = 8443}, {})) << otherPort.error();
+
+  const struct {
+    const char* path;
+    int status;
+    std::vector<std::string> siteTargets;
+  } cases[] = {
+      {"/two", 302, {"/two"}},
+      {"/hop", 307, {"/hop", "/away"}},
+      {"/plain", 302, {"/plain"}},
+      {"/plain-other", 302, {"/plain-other"}},
+      {"/port", 302, {"/port"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    site.clearRequests();
+    const SiteReply reply =
+        siteRequest("POST", std::string("https://shop.test") + c.path, R"({"a":1})", "ann", "pw");
+    EXPECT_EQ(reply.error, DidNotAnswer);
+    EXPECT_EQ(reply.status, c.status);
+    std::vector<std::string> targets;
+    for (const auto& request : site.requests()) targets.push_back(request.target);
+    EXPECT_EQ(targets, c.siteTargets);
+    for (const ScriptedServer* elsewhere : {&other, &plainSite, &plainOther, &otherPort})
+      EXPECT_TRUE(elsewhere->requests().empty()) << elsewhere->url("/");
+  }
+}
+
+// Redirects on the site keep the method; the body goes again only after 307 and 308, as
+// libcurl's own following did.
+TEST_F(SiteRequestNetTest, ASameSiteRedirectKeepsTheMethodAndDropsTheBodyAfter301To303) {
+  ScriptedServer site;
+  std::vector<test::ScriptedRoute> routes;
+  for (int code : {301, 302, 303, 307, 308})
+    routes.push_back({.method = "*",
+                      .path = "/r" + std::to_string(code),
+                      .replies = {redirectReply("/there", code)}});
+  routes.push_back({.method = "*", .path = "/there", .replies = {jsonReply(200, {{"ok", true}})}});
+  ASSERT_TRUE(site.start({.names = {"shop.test"}}, routes)) << site.error();
+  const std::string basic = "Basic " + base64Encode("ann:pw");
+  const std::string body = R"({"alias":"bob"})";
+
+  const struct {
+    int code;
+    bool bodyAgain;
+  } cases[] = {{301, false}, {302, false}, {303, false}, {307, true}, {308, true}};
+  for (const char* method : {"POST", "DELETE"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(method) + " " + std::to_string(c.code));
+      site.clearRequests();
+      const SiteReply reply = siteRequest(
+          method, "https://shop.test/r" + std::to_string(c.code), body, "ann", "pw");
+      EXPECT_EQ(reply.error, "");
+      EXPECT_EQ(reply.status, 200);
+      EXPECT_EQ(reply.body, R"({"ok":true})");
+      const auto seen = site.requests();
+      ASSERT_EQ(seen.size(), 2u);
+      EXPECT_EQ(seen[1].target, "/there");
+      EXPECT_EQ(seen[1].method, method);
+      EXPECT_EQ(seen[1].body, c.bodyAgain ? body : "");
+      EXPECT_EQ(seen[1].header("authorization"), basic);
+      EXPECT_EQ(seen[1].header("x-quillmere-auth"), basic);
+    }
+  }
+}
+
+// Header lines are libcurl's to parse: one that looks like a status line with a huge number
+// changes nothing.
+TEST_F(SiteRequestNetTest, AHeaderThatLooksLikeAStatusLineIsOnlyAHeader) {
+  ScriptedReply odd = jsonReply(200, {{"ok", true}});
+  odd.headers = {{"HTTP/ 99999999999999999999999", "x"}, {"HTTP/1.1 302 Found", "y"},
+                 {"Location", "https://other.test/steal"}};
+  ScriptedServer site;
+  ASSERT_TRUE(site.start({.names = {"shop.test"}}, {{.method = "*", .path = "/odd", .replies = {odd}}}))
+      << site.error();
+  ScriptedServer other;
+  ASSERT_TRUE(other.start({.names = {"other.test"}}, {})) << other.error();
+  for (const char* user : {"", "ann"}) {
+    SCOPED_TRACE(user);
+    const SiteReply reply = siteRequest("GET", "https://shop.test/odd", "", user, "pw");
+    EXPECT_EQ(reply.error, "");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, R"({"ok":true})");
+  }
+  EXPECT_TRUE(other.requests().empty());
 }
 
 TEST_F(SiteRequestNetTest, AReplyOverTheBodyLimitIsCutOff) {
