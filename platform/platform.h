@@ -112,6 +112,13 @@ struct SrvAnswer {
 // failed or the name has no SRV records.
 bool querySrv(const std::string& name, std::vector<SrvAnswer>& answers);
 
+// ---- Trust ------------------------------------------------------------------------------
+
+// The DER encodings of the certificates of the system's root store, read afresh by each call
+// (the caller keeps what it needs). Windows: the "ROOT" system store. POSIX: empty, since
+// OpenSSL reads the system's CA file itself.
+std::vector<std::string> systemRootCertificates();
+
 // ---- Windows of other programs, the shell -----------------------------------------------
 
 // Finds a top-level window by class; when there is one, restores it if minimised and asks

@@ -6,6 +6,7 @@
 #include "site/site_request.h"
 #include "site/site_url.h"
 #include "vault/json_file.h"
+#include "wallet/job_connections.h"
 #include "vault/wallet_access.h"
 
 namespace quillmere {
@@ -48,6 +49,8 @@ std::string otherNames(const Json& reply, const std::string& alias, const std::s
 }  // namespace
 
 std::string publishNameJob(const JobInputs& in) {
+  // The probe, the site request and the checks that follow share connections and TLS sessions.
+  const JobConnections connections;
   if (!isConnected()) return "Connect a Kivo wallet first.";
   if (!isPaymailAlias(in.alias)) return "Type the name. Letters, numbers, and . _ + -";
   const SiteUrl site = normaliseSite(in.site);

@@ -6,10 +6,12 @@
 #include "site/site_request.h"
 #include "site/site_url.h"
 #include "vault/json_file.h"
+#include "wallet/job_connections.h"
 
 namespace quillmere {
 
 std::string removeNameJob(const JobInputs& in) {
+  const JobConnections connections;
   if (!isPaymailAlias(in.alias)) return "Type the name to remove.";
   const SiteUrl site = normaliseSite(in.site);
   if (!site.ok || in.user.empty() || in.pass.empty()) return "Add the site login in settings.";

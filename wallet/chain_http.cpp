@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "quillmere/build_config.h"
+#include "wallet/job_connections.h"
+#include "wallet/trust_store.h"
 
 namespace quillmere {
 
@@ -15,16 +17,17 @@ constexpr long GetTimeoutSeconds = 12;
 constexpr long PostConnectTimeoutSeconds = 8;
 constexpr auto FirstBackOff = std::chrono::milliseconds(400);
 
-// Options every transfer of this client carries. Peer and host verification are libcurl's
-// defaults and are never touched; a redirect to anything but https:// fails the transfer.
-void setCommonOptions(CURL* handle, const std::string& url, std::string& body) {
+// Options every transfer of this client carries. Peer and host verification stay as strict
+// as libcurl's defaults, against the process's one trust store; a redirect to anything but
+// https:// fails the transfer. False when the handle could not be joined to that store or to
+// the job's shared connections: it is then not used.
+bool setCommonOptions(CURL* handle, const std::string& url, std::string& body) {
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  // Windows: trust the system's root store. Ignored by OpenSSL builds elsewhere.
-  curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, httpWriteCallback);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+  return useProcessTrustStore(handle) && shareJobConnections(handle);
 }
 
 bool isSuccess(long status) {
@@ -78,7 +81,10 @@ bool httpGet(const std::string& url, std::string& body, std::string& error) {
     error = "curl init failed";
     return false;
   }
-  setCommonOptions(handle.get(), url, body);
+  if (!setCommonOptions(handle.get(), url, body)) {
+    error = "curl init failed";
+    return false;
+  }
   curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, GetTimeoutSeconds);
   curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
   pin = addHouseResolvePin(handle.get(), url);
@@ -112,7 +118,10 @@ bool httpPostJson(const std::string& url, const std::string& json, std::string& 
       error = "curl init failed";
       return false;
     }
-    setCommonOptions(handle.get(), url, body);
+    if (!setCommonOptions(handle.get(), url, body)) {
+      error = "curl init failed";
+      return false;
+    }
     curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, headers.get());
     // The size is given so that a body holding a zero byte is still sent whole.
     curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE,
@@ -126,7 +135,8 @@ bool httpPostJson(const std::string& url, const std::string& json, std::string& 
     const CURLcode result = curl_easy_perform(handle.get());
     long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    // Let the connection go now rather than hold it through a back-off.
+    // Let the handle go now rather than hold it through a back-off (within a job, its
+    // connection stays with the job's other transfers).
     handle.reset();
     if (result != CURLE_OK) {
       error = curl_easy_strerror(result);

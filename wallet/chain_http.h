@@ -1,6 +1,7 @@
 // The HTTPS client of the paymail side: a GET of a document and a POST of a JSON body with a
 // bounded retry on rate limiting. Each call makes and cleans up its own curl handle, so calls
-// on different threads do not meet. Certificate and host-name checks always stay on, and
+// on different threads do not meet; within a job (JobConnections) the handles of its thread
+// share connections and TLS sessions. Certificate and host-name checks always stay on, and
 // only https:// is spoken, also after a redirect.
 #pragma once
 
