@@ -249,11 +249,14 @@ bool ScriptedServer::start(const ServerOptions& options, const std::vector<Scrip
                     {"ca_key", run + "/ca/ca.key"},
                     {"folder", folder_},
                     {"routes", folder_ + "/routes.json"},
-                    {"requests", folder_ + "/requests.jsonl"}};
+                    {"requests", folder_ + "/requests.jsonl"},
+                    {"handshakes", folder_ + "/handshakes.jsonl"},
+                    {"own_ca", options.untrustedCa}};
   const std::string configPath = folder_ + "/config.json";
   if (!replaceFile(configPath, jsonText(config, 2)) ||
       !replaceFile(folder_ + "/routes.json", jsonText(routesJson(routes), 2)) ||
-      !replaceFile(folder_ + "/requests.jsonl", "")) {
+      !replaceFile(folder_ + "/requests.jsonl", "") ||
+      !replaceFile(folder_ + "/handshakes.jsonl", "")) {
     error_ = "cannot write the server's files";
     fs::remove_all(folder_, ec);
     folder_.clear();
@@ -376,10 +379,28 @@ std::vector<RecordedRequest> ScriptedServer::requests() const {
   return out;
 }
 
+std::vector<RecordedHandshake> ScriptedServer::handshakes() const {
+  std::vector<RecordedHandshake> out;
+  if (folder_.empty()) return out;
+  std::ifstream in(folder_ + "/handshakes.jsonl", std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    const Json entry = parseJson(line);
+    if (!entry.is_object()) continue;  // a line still being written
+    RecordedHandshake handshake;
+    handshake.address = stringMember(entry, "address");
+    if (auto it = entry.find("resumed"); it != entry.end() && it->is_boolean())
+      handshake.resumed = it->get<bool>();
+    out.push_back(std::move(handshake));
+  }
+  return out;
+}
+
 void ScriptedServer::clearRequests() {
   if (!folder_.empty()) {
-    // Truncated in place: the server appends to the same file.
+    // Truncated in place: the server appends to the same files.
     std::ofstream(folder_ + "/requests.jsonl", std::ios::binary | std::ios::trunc);
+    std::ofstream(folder_ + "/handshakes.jsonl", std::ios::binary | std::ios::trunc);
   }
 }
 

@@ -132,6 +132,8 @@ struct ServerOptions {
   std::vector<std::string> addresses;
   // Plain HTTP, no TLS (redirect-to-http cases).
   bool plainHttp = false;
+  // The certificate comes from a CA made for this server alone, which nothing trusts.
+  bool untrustedCa = false;
   // 0: 443, or 80 with plainHttp.
   int port = 0;
 };
@@ -149,6 +151,12 @@ struct RecordedRequest {
   // The first header of that name (compared without case), or empty.
   std::string header(std::string_view name) const;
   bool hasHeader(std::string_view name) const;
+};
+
+// One TLS handshake the server completed, in order of arrival.
+struct RecordedHandshake {
+  std::string address;  // the local address it came to (which host)
+  bool resumed = false;  // an earlier session was resumed
 };
 
 // A scripted server run as a child process for the life of the object (stopped and waited for
@@ -174,7 +182,10 @@ class ScriptedServer {
   // Every request received so far, in order of arrival. A request is recorded before it is
   // answered, so a client that has its answer (or gave up waiting) finds it here.
   std::vector<RecordedRequest> requests() const;
-  // Forgets the requests recorded so far.
+  // Every TLS handshake completed so far; a connection kept open for several requests has
+  // one. A handshake is recorded before the connection's first request is read.
+  std::vector<RecordedHandshake> handshakes() const;
+  // Forgets the requests and handshakes recorded so far.
   void clearRequests();
 
   // "https://" (or "http://") + the first name + (":" + port when not the default) + path.

@@ -42,9 +42,30 @@ def is_ipv4(text):
         return False
 
 
+def make_own_ca(folder):
+    """A CA of this server alone, which nothing trusts: (certificate, key)."""
+    key = os.path.join(folder, "own-ca.key")
+    cert = os.path.join(folder, "own-ca.crt")
+    cmd = [
+        "openssl", "req", "-x509", "-new", "-newkey", "ec",
+        "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        "-keyout", key, "-out", cert, "-days", "2",
+        "-subj", "/O=Quillmere test network/CN=Untrusted CA",
+        "-addext", "basicConstraints=critical,CA:TRUE",
+        "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+    ]
+    done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        fail("openssl could not make the server's own CA: " + done.stderr.strip())
+    return cert, key
+
+
 def make_certificate(config, names):
-    """A leaf certificate for the names, signed by the run's test CA."""
+    """A leaf certificate for the names, signed by the run's test CA (or the server's own)."""
     folder = config["folder"]
+    ca_cert, ca_key = config["ca_cert"], config["ca_key"]
+    if config.get("own_ca"):
+        ca_cert, ca_key = make_own_ca(folder)
     key = os.path.join(folder, "server.key")
     cert = os.path.join(folder, "server.crt")
     san = ",".join(("IP:" if is_ipv4(n) else "DNS:") + n for n in names)
@@ -53,7 +74,7 @@ def make_certificate(config, names):
         "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
         "-keyout", key, "-out", cert, "-days", "2",
         "-subj", "/CN=" + names[0],
-        "-CA", config["ca_cert"], "-CAkey", config["ca_key"],
+        "-CA", ca_cert, "-CAkey", ca_key,
         "-addext", "subjectAltName=" + san,
         "-addext", "basicConstraints=critical,CA:FALSE",
         "-addext", "keyUsage=critical,digitalSignature",
@@ -68,9 +89,10 @@ def make_certificate(config, names):
 class Script:
     """The route table, reloaded when the test replaces its file, and the request record."""
 
-    def __init__(self, routes_path, requests_path):
+    def __init__(self, routes_path, requests_path, handshakes_path):
         self.routes_path = routes_path
         self.requests_path = requests_path
+        self.handshakes_path = handshakes_path
         self.lock = threading.Lock()
         self.stamp = None
         self.routes = []
@@ -109,10 +131,10 @@ class Script:
                 return reply
         return None
 
-    def record(self, entry):
+    def record(self, entry, path=None):
         line = json.dumps(entry, separators=(",", ":")) + "\n"
         with self.lock:
-            with open(self.requests_path, "a", encoding="utf-8") as f:
+            with open(path or self.requests_path, "a", encoding="utf-8") as f:
                 f.write(line)
 
 
@@ -229,6 +251,9 @@ class Server(ThreadingHTTPServer):
                 request = self.tls.wrap_socket(request, server_side=True)
             except (ssl.SSLError, OSError):
                 return
+            self.script.record({"address": request.getsockname()[0],
+                                "resumed": request.session_reused},
+                               self.script.handshakes_path)
         try:
             super().finish_request(request, client_address)
         except (ConnectionError, ssl.SSLError, socket.timeout):
@@ -273,7 +298,7 @@ def main():
         tls.load_cert_chain(cert, key)
         tls.set_alpn_protocols(["http/1.1"])  # http.server speaks nothing newer
 
-    script = Script(config["routes"], config["requests"])
+    script = Script(config["routes"], config["requests"], config["handshakes"])
     # Explicit listen addresses stand in for the names' own, for a client that must be shown
     # to connect to an address other than the one DNS gives (the house pin).
     addresses = list(config.get("addresses", []))

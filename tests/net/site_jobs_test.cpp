@@ -215,6 +215,44 @@ TEST_F(SiteJobsNetTest, PublishVerifiesOnTheHostTheSiteGivesItself) {
   EXPECT_TRUE(askedOther);
 }
 
+// The probe, the name request and the three paymail exchanges of a publish go over one
+// connection per host, and so do the two requests of a removal.
+TEST_F(SiteJobsNetTest, AJobMakesOneTlsHandshakePerHost) {
+  ASSERT_TRUE(test::setDnsRecords({test::srvRecord("_bsvalias._tcp.shop.test", 10, 0, 443,
+                                                   "pay.test")}));
+  test::ScriptedServer site;
+  std::vector<ScriptedRoute> routes = pluginRoutes(nameTaken({"alice"}));
+  for (ScriptedRoute& route : routes) {
+    // The paymail side on the SRV host, under the site's own domain.
+    for (ScriptedReply& reply : route.replies) {
+      for (std::size_t at = reply.body.find("https://shop.test"); at != std::string::npos;
+           at = reply.body.find("https://shop.test", at))
+        reply.body.replace(at, 17, "https://pay.test");
+    }
+  }
+  ASSERT_TRUE(site.start({.names = {"shop.test", "pay.test"}}, routes)) << site.error();
+  const auto handshakesTo = [&site](const char* host) {
+    int count = 0;
+    for (const test::RecordedHandshake& h : site.handshakes())
+      count += h.address == test::testnetAddress(host) ? 1 : 0;
+    return count;
+  };
+
+  EXPECT_EQ(publishNameJob(inputs()), "Kivo kept alice@shop.test.");
+  int paymailRequests = 0;
+  for (const test::RecordedRequest& r : site.requests())
+    paymailRequests += r.address == test::testnetAddress("pay.test") ? 1 : 0;
+  EXPECT_EQ(site.requests().size(), 5u);
+  EXPECT_EQ(paymailRequests, 3);
+  EXPECT_EQ(handshakesTo("shop.test"), 1);
+  EXPECT_EQ(handshakesTo("pay.test"), 1);
+
+  site.clearRequests();
+  EXPECT_EQ(removeNameJob(inputs()), "Removed alice@shop.test.");
+  EXPECT_EQ(site.requests().size(), 2u);
+  EXPECT_EQ(handshakesTo("shop.test"), 1);
+}
+
 TEST_F(SiteJobsNetTest, PublishRefusesASiteThatPaysAnotherAddress) {
   test::ScriptedServer site;
   ASSERT_TRUE(
