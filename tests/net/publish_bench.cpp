@@ -1,11 +1,14 @@
-// One whole publish against the scripted site next to the same HTTP exchanges made back to
-// back by the curl command-line tool, so the program's own overhead shows as a ratio. Run
-// inside the test network: scripts/testnet run -- build/default/tests/net/quillmere_net_bench
+// One whole publish against the scripted site next to the same HTTP exchanges made by one
+// curl command-line process that keeps its connection, so the program's own overhead shows as
+// a ratio; each also counts the TLS handshakes the site saw per run. Run inside the test
+// network with the machine's full CA bundle, which is what a user's machine parses:
+//   QUILLMERE_TESTNET_FULL_BUNDLE=1 scripts/testnet run -- build/default/tests/net/quillmere_net_bench
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,6 +55,16 @@ std::vector<test::ScriptedRoute> pluginRoutes() {
   };
 }
 
+// The certificates of the bundle libcurl reads by default: one (the test CA) unless the test
+// network was started with the full bundle.
+int bundleCertificates() {
+  std::ifstream in("/etc/ssl/certs/ca-certificates.crt");
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) count += line.starts_with("-----BEGIN CERTIFICATE-----") ? 1 : 0;
+  return count;
+}
+
 // A fresh vault with one bound wallet, and the scripted site, for the life of a benchmark.
 struct PublishSetup {
   std::string base;
@@ -67,6 +80,12 @@ struct PublishSetup {
     if (test::waitProcess(kivo) != 0) return;
     initAppBinding("/opt/quillmere", "Quillmere");
     ok = isConnected() && site.start({.names = {"shop.test"}}, pluginRoutes());
+  }
+  // Shown beside each figure: the bundle's size, and the handshakes the site saw per run.
+  void report(benchmark::State& state) {
+    state.counters["bundle_certs"] = bundleCertificates();
+    state.counters["handshakes"] = benchmark::Counter(
+        static_cast<double>(site.handshakes().size()) / static_cast<double>(state.iterations()));
   }
   ~PublishSetup() {
     site.stop();
@@ -86,22 +105,29 @@ void BM_PublishJob(benchmark::State& state) {
     return;
   }
   const JobInputs in{"alice", "shop.test", "admin", Pass, {}};
+  setup.site.clearRequests();
   for (auto _ : state) {
     if (publishNameJob(in) != "Kivo kept alice@shop.test.") state.SkipWithError("publish failed");
   }
+  setup.report(state);
 }
 BENCHMARK(BM_PublishJob)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-int runCurl(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"curl", "-s", "-o", "/dev/null", "--fail"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  argv[0] = "/usr/bin/curl";
+// One curl process for every exchange: "--next" starts the next request in the same process,
+// which keeps its connection to the host open between them.
+int runCurl(const std::vector<std::vector<std::string>>& requests) {
+  std::vector<std::string> argv = {"/usr/bin/curl"};
+  for (const std::vector<std::string>& request : requests) {
+    if (argv.size() > 1) argv.push_back("--next");
+    argv.insert(argv.end(), {"-s", "-o", "/dev/null", "--fail"});
+    argv.insert(argv.end(), request.begin(), request.end());
+  }
   test::ChildProcess curl = test::startProcess(argv);
   return test::waitProcess(curl);
 }
 
-// The five exchanges of a publish, one curl process each (the program, too, opens a fresh
-// connection per transfer). The DNS SRV lookup of discovery has no curl counterpart.
+// The five exchanges of a publish, all to the one host of this site. The DNS SRV lookup of
+// discovery has no curl counterpart.
 void BM_CurlSameExchanges(benchmark::State& state) {
   PublishSetup setup;
   if (!setup.ok) {
@@ -115,16 +141,18 @@ void BM_CurlSameExchanges(benchmark::State& state) {
                            R"(","login_user":"admin","pubkey":")" + test::IdentityA + R"("})";
   const std::string destination =
       R"({"amount":1,"dt":1766000000000,"purpose":"payment","senderHandle":"payname","senderName":"payname"})";
+  setup.site.clearRequests();
   for (auto _ : state) {
-    int failed = runCurl({api + "/status"});
-    failed |= runCurl(
-        {"-X", "POST", "-H", json, "-u", std::string("admin:") + Pass, "-d", name, api + "/name"});
-    failed |= runCurl({std::string(Site) + "/.well-known/bsvalias"});
-    failed |= runCurl({api + "/id/alice@shop.test"});
-    failed |=
-        runCurl({"-X", "POST", "-H", json, "-d", destination, api + "/address/alice@shop.test"});
+    const int failed = runCurl({
+        {api + "/status"},
+        {"-X", "POST", "-H", json, "-u", std::string("admin:") + Pass, "-d", name, api + "/name"},
+        {std::string(Site) + "/.well-known/bsvalias"},
+        {api + "/id/alice@shop.test"},
+        {"-X", "POST", "-H", json, "-d", destination, api + "/address/alice@shop.test"},
+    });
     if (failed) state.SkipWithError("curl failed");
   }
+  setup.report(state);
 }
 BENCHMARK(BM_CurlSameExchanges)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
