@@ -6,8 +6,8 @@
 #include "site/site_request.h"
 #include "site/site_url.h"
 #include "vault/json_file.h"
-#include "wallet/job_connections.h"
 #include "vault/wallet_access.h"
+#include "wallet/job_connections.h"
 
 namespace quillmere {
 

@@ -147,12 +147,12 @@ SiteReply siteRequest(const std::string& method, const std::string& url, const s
   for (int redirects = 0;; ++redirects) {
     ok = curl_easy_setopt(h, CURLOPT_URL, target.c_str()) == CURLE_OK &&
          curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, millisecondsLeft(deadline)) == CURLE_OK &&
-         curl_easy_setopt(h, CURLOPT_HTTPHEADER,
-                          sendBody ? withBody.get() : withoutBody.get()) == CURLE_OK;
+         curl_easy_setopt(h, CURLOPT_HTTPHEADER, sendBody ? withBody.get() : withoutBody.get()) ==
+             CURLE_OK;
     if (ok && sendBody) {
       // The size is given so that the body goes out byte for byte, without a strlen.
-      ok = curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                            static_cast<curl_off_t>(body.size())) == CURLE_OK &&
+      ok = curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) ==
+               CURLE_OK &&
            curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK;
     } else if (ok) {
       // The method name stays; only the body goes (curl's own following did the same).
@@ -179,8 +179,8 @@ SiteReply siteRequest(const std::string& method, const std::string& url, const s
     // request, only to the site's own origin, since X-Quillmere-Auth and the Basic
     // credentials go with every request this handle sends.
     std::string nextOrigin;
-    if (redirects == MaxRedirects || !originOf(next, nextOrigin) || !nextOrigin.starts_with("https://") ||
-        (withLogin && nextOrigin != siteOrigin)) {
+    if (redirects == MaxRedirects || !originOf(next, nextOrigin) ||
+        !nextOrigin.starts_with("https://") || (withLogin && nextOrigin != siteOrigin)) {
       reply.error = DidNotAnswer;
       return reply;
     }

@@ -90,8 +90,8 @@ CURLcode installStore(CURL*, void* context, void* store) {
 bool useProcessTrustStore(CURL* handle) {
   X509_STORE* store = processStore();
   if (!store)
-    return curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS,
-                            static_cast<long>(CURLSSLOPT_NATIVE_CA)) == CURLE_OK;
+    return curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA)) ==
+           CURLE_OK;
   // The callback first: were it refused, curl's own files stay set and nothing is weakened.
   return curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, installStore) == CURLE_OK &&
          curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, store) == CURLE_OK &&

@@ -155,7 +155,7 @@ struct RecordedRequest {
 
 // One TLS handshake the server completed, in order of arrival.
 struct RecordedHandshake {
-  std::string address;  // the local address it came to (which host)
+  std::string address;   // the local address it came to (which host)
   bool resumed = false;  // an earlier session was resumed
 };
 

@@ -218,8 +218,8 @@ TEST_F(SiteJobsNetTest, PublishVerifiesOnTheHostTheSiteGivesItself) {
 // The probe, the name request and the three paymail exchanges of a publish go over one
 // connection per host, and so do the two requests of a removal.
 TEST_F(SiteJobsNetTest, AJobMakesOneTlsHandshakePerHost) {
-  ASSERT_TRUE(test::setDnsRecords({test::srvRecord("_bsvalias._tcp.shop.test", 10, 0, 443,
-                                                   "pay.test")}));
+  ASSERT_TRUE(
+      test::setDnsRecords({test::srvRecord("_bsvalias._tcp.shop.test", 10, 0, 443, "pay.test")}));
   test::ScriptedServer site;
   std::vector<ScriptedRoute> routes = pluginRoutes(nameTaken({"alice"}));
   for (ScriptedRoute& route : routes) {

@@ -204,15 +204,22 @@ TEST_F(SiteRequestNetTest, WithCredentialsNoRedirectTrickTakesTheLoginElsewhere)
       {.names = {"shop.test"}},
       {{.method = "*", .path = "/two", .replies = {twoStatusLines}},
        {.method = "*", .path = "/hop", .replies = {redirectReply("/away", 307)}},
-       {.method = "*", .path = "/away", .replies = {redirectReply("https://other.test/steal", 307)}},
+       {.method = "*",
+        .path = "/away",
+        .replies = {redirectReply("https://other.test/steal", 307)}},
        {.method = "*", .path = "/plain", .replies = {redirectReply("http://shop.test/steal")}},
-       {.method = "*", .path = "/plain-other", .replies = {redirectReply("http://other.test/steal")}},
-       {.method = "*", .path = "/port", .replies = {redirectReply("https://shop.test:8443/steal")}}}))
+       {.method = "*",
+        .path = "/plain-other",
+        .replies = {redirectReply("http://other.test/steal")}},
+       {.method = "*",
+        .path = "/port",
+        .replies = {redirectReply("https://shop.test:8443/steal")}}}))
       << site.error();
   ScriptedServer other;
   ASSERT_TRUE(other.start({.names = {"other.test"}}, {})) << other.error();
   ScriptedServer plainSite;
-  ASSERT_TRUE(plainSite.start({.names = {"shop.test"}, .plainHttp = true}, {})) << plainSite.error();
+  ASSERT_TRUE(plainSite.start({.names = {"shop.test"}, .plainHttp = true}, {}))
+      << plainSite.error();
   ScriptedServer plainOther;
   ASSERT_TRUE(plainOther.start({.names = {"other.test"}, .plainHttp = true}, {}))
       << plainOther.error();
@@ -224,10 +231,8 @@ TEST_F(SiteRequestNetTest, WithCredentialsNoRedirectTrickTakesTheLoginElsewhere)
     int status;
     std::vector<std::string> siteTargets;
   } cases[] = {
-      {"/two", 302, {"/two"}},
-      {"/hop", 307, {"/hop", "/away"}},
-      {"/plain", 302, {"/plain"}},
-      {"/plain-other", 302, {"/plain-other"}},
+      {"/two", 302, {"/two"}},     {"/hop", 307, {"/hop", "/away"}},
+      {"/plain", 302, {"/plain"}}, {"/plain-other", 302, {"/plain-other"}},
       {"/port", 302, {"/port"}},
   };
   for (const auto& c : cases) {
@@ -267,8 +272,8 @@ TEST_F(SiteRequestNetTest, ASameSiteRedirectKeepsTheMethodAndDropsTheBodyAfter30
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(method) + " " + std::to_string(c.code));
       site.clearRequests();
-      const SiteReply reply = siteRequest(
-          method, "https://shop.test/r" + std::to_string(c.code), body, "ann", "pw");
+      const SiteReply reply =
+          siteRequest(method, "https://shop.test/r" + std::to_string(c.code), body, "ann", "pw");
       EXPECT_EQ(reply.error, "");
       EXPECT_EQ(reply.status, 200);
       EXPECT_EQ(reply.body, R"({"ok":true})");
@@ -287,10 +292,12 @@ TEST_F(SiteRequestNetTest, ASameSiteRedirectKeepsTheMethodAndDropsTheBodyAfter30
 // changes nothing.
 TEST_F(SiteRequestNetTest, AHeaderThatLooksLikeAStatusLineIsOnlyAHeader) {
   ScriptedReply odd = jsonReply(200, {{"ok", true}});
-  odd.headers = {{"HTTP/ 99999999999999999999999", "x"}, {"HTTP/1.1 302 Found", "y"},
+  odd.headers = {{"HTTP/ 99999999999999999999999", "x"},
+                 {"HTTP/1.1 302 Found", "y"},
                  {"Location", "https://other.test/steal"}};
   ScriptedServer site;
-  ASSERT_TRUE(site.start({.names = {"shop.test"}}, {{.method = "*", .path = "/odd", .replies = {odd}}}))
+  ASSERT_TRUE(
+      site.start({.names = {"shop.test"}}, {{.method = "*", .path = "/odd", .replies = {odd}}}))
       << site.error();
   ScriptedServer other;
   ASSERT_TRUE(other.start({.names = {"other.test"}}, {})) << other.error();
