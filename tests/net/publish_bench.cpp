@@ -2,7 +2,7 @@
 // curl command-line process that keeps its connection, so the program's own overhead shows as
 // a ratio; each also counts the TLS handshakes the site saw per run. Run inside the test
 // network with the machine's full CA bundle, which is what a user's machine parses:
-//   QUILLMERE_TESTNET_FULL_BUNDLE=1 scripts/testnet run -- \
+//   QUILLMERE_TESTNET_FULL_BUNDLE=1 scripts/testnet run --
 //       build/default/tests/net/quillmere_net_bench
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
