@@ -253,6 +253,41 @@ TEST_F(SiteJobsNetTest, AJobMakesOneTlsHandshakePerHost) {
   EXPECT_EQ(handshakesTo("shop.test"), 1);
 }
 
+// Whatever the site's reply says, the login goes nowhere but the site, and the user reads
+// the text of a site that did not answer.
+TEST_F(SiteJobsNetTest, PublishNeverTakesTheLoginOffTheSite) {
+  ScriptedReply twoStatusLines;
+  twoStatusLines.status = 302;
+  twoStatusLines.headers = {{"HTTP/1.1 200 OK", "x"}, {"Location", "https://other.test/steal"}};
+  test::ScriptedServer other;
+  ASSERT_TRUE(other.start({.names = {"other.test"}}, {})) << other.error();
+  test::ScriptedServer plain;
+  ASSERT_TRUE(plain.start({.names = {"other.test"}, .plainHttp = true}, {})) << plain.error();
+
+  const struct {
+    const char* what;
+    std::vector<ScriptedReply> replies;
+  } cases[] = {
+      {"two status lines", {twoStatusLines}},
+      {"elsewhere after the site",
+       {test::redirectReply(NameRoute + std::string("?again=1"), 307),
+        test::redirectReply("https://other.test/steal", 307)}},
+      {"plain http", {test::redirectReply("http://other.test/steal", 307)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    other.clearRequests();
+    plain.clearRequests();
+    std::vector<ScriptedRoute> routes = pluginRoutes(nameTaken({"alice"}));
+    routes[1].replies = c.replies;
+    test::ScriptedServer site;
+    ASSERT_TRUE(site.start({.names = {"shop.test"}}, routes)) << site.error();
+    EXPECT_EQ(publishNameJob(inputs()), "The site did not answer.");
+    EXPECT_TRUE(other.requests().empty());
+    EXPECT_TRUE(plain.requests().empty());
+  }
+}
+
 TEST_F(SiteJobsNetTest, PublishRefusesASiteThatPaysAnotherAddress) {
   test::ScriptedServer site;
   ASSERT_TRUE(
