@@ -122,6 +122,8 @@ TEST(PluginBehaviourTest, SaveRefusesUnusableNamesAndKeepsTheOption) {
   const std::vector<Case> cases = {
       {"alias with a space", with("alias", "al ice")},
       {"alias of 65 bytes", with("alias", std::string(65, 'a'))},
+      {"alias of one dot", with("alias", ".")},
+      {"alias of dots only", with("alias", " .. ")},
       {"alias not text", with("alias", {"alice"})},
       {"key one digit short", with("pubkey", std::string(65, 'a'))},
       {"key not hexadecimal", with("pubkey", std::string(65, 'a') + "g")},
@@ -180,6 +182,10 @@ TEST(PluginBehaviourTest, RemoveDropsTheNameAndToleratesAnAbsentOne) {
        {row("alice"), row("bob")}},
       {"empty",
        "",
+       {{"code", "quillmere_bad"}, {"message", "Type the name to remove."}, {"status", 400}},
+       {row("alice"), row("bob")}},
+      {"dots only",
+       "..",
        {{"code", "quillmere_bad"}, {"message", "Type the name to remove."}, {"status", 400}},
        {row("alice"), row("bob")}},
   };
