@@ -219,6 +219,17 @@ TEST_F(WalletAccessTest, AWalletWithoutPaymailTakesTheLabelItsIdentityOwns) {
   EXPECT_EQ(vaultRegistry()["wallets"][0]["name"], "bob");
 }
 
+TEST_F(WalletAccessTest, TheLabelAsClaimedIsTheOneTheSiteAndTheVaultAreGiven) {
+  ASSERT_EQ(kivoSim({"create", "--mnemonic", test::MnemonicA, "--id", "A", "--paymail", "Ann+1"}),
+            0);
+  initAppBinding("/opt/quillmere", "Quillmere");
+  EXPECT_EQ(housePaymail(), "ann1@" + std::string(HouseDomain));
+  const Json names = houseRegistry()["names"];
+  EXPECT_EQ(names,
+            Json({{"ann1", {{"pubkey", test::IdentityA}, {"address", test::PaymentAddressA0}}}}));
+  EXPECT_EQ(vaultRegistry()["wallets"][0]["name"], "ann1");
+}
+
 TEST_F(WalletAccessTest, NoWalletNoPaymail) {
   initAppBinding("/opt/quillmere", "Quillmere");
   EXPECT_EQ(housePaymail(), "");

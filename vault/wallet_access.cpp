@@ -44,7 +44,9 @@ void unloadWallet() {
 void ensureHousePaymail() {
   WalletState& state = walletState();
   if (!state.is_hd || state.identity_pub_hex.empty()) return;
-  state.paymail = normalisePaymailLabel(state.paymail);
+  // The registry keeps a label in its own form ("ann+1" is claimed as "ann1"), and that form
+  // is the label everywhere: the site and the vault must name the label the registry holds.
+  state.paymail = normaliseHouseLabel(normalisePaymailLabel(state.paymail));
   bool fromRegistry = false;
   if (state.paymail.empty()) {
     state.paymail = labelForIdentity(state.identity_pub_hex);
