@@ -45,9 +45,9 @@ TEST(Contacts, DestinationsAreNormalised) {
       {"dave@sub." + House, "dave@sub." + House},  // subdomain of the house stays whole
       {"erin@" + House + ".org", "erin@" + House + ".org"},
       {"frank@" + House + "@" + House, "frank@" + House + "@" + House},  // after the first "@"
-      {"ob @" + House, "ob"},       // no space left before the cut
+      {"ob @" + House, "ob"},  // no space left before the cut
       {"ob\t\r @" + House, "ob"},
-      {" @" + House, House},        // the "@" went with the prefix
+      {" @" + House, House},  // the "@" went with the prefix
       {"18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf", "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf"},
       {" @18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf ", "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf"},
       {"1ABCDEFGHJKLMNPQRSTUVWXYZa", "1ABCDEFGHJKLMNPQRSTUVWXYZa"},  // 26: an address

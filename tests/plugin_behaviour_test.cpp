@@ -254,7 +254,8 @@ TEST(PluginBehaviourTest, PaymentDestinationIsTheScriptOfTheStoredAddress) {
       {"an address", Address, AddressScript},
       {"the genesis address", "1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNa",
        "76a91462e907b15cbf27d5425399ebf6f0fb50ebb88f1888ac"},
-      {"twenty zero bytes", "1111111111111111111114oLvT2", "76a914" + std::string(40, '0') + "88ac"},
+      {"twenty zero bytes", "1111111111111111111114oLvT2",
+       "76a914" + std::string(40, '0') + "88ac"},
       {"the shortest, 26 characters", "11111111111111111111BZbvjr",
        "76a914" + std::string(38, '0') + "0188ac"},
       {"twenty 0xff bytes", "1QLbz7JHiBTspS962RLKV8GndWFwi5j6Qr",
@@ -273,7 +274,8 @@ TEST(PluginBehaviourTest, PaymentDestinationIsTheScriptOfTheStoredAddress) {
     if (c.script.empty()) {
       EXPECT_EQ(report["reply"], miss);
     } else {
-      EXPECT_EQ(report["wire"], R"({"output":")" + c.script + R"(","address":")" + c.address + "\"}");
+      EXPECT_EQ(report["wire"],
+                R"({"output":")" + c.script + R"(","address":")" + c.address + "\"}");
     }
   }
 }
