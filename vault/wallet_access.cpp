@@ -78,12 +78,20 @@ std::string connectWallet(ConnectTiming timing) {
   const std::string requestId = writeConnectRequest();
   if (requestId.empty()) return "error: could not write connect request.";
   launchKivo();
+  bool waitedForWholeReply = false;
   for (int attempt = 0;; ++attempt) {
     if (attempt == timing.polls)
       return "error: Kivo did not approve in time. Open Kivo.exe and try Connect again.";
     std::this_thread::sleep_for(timing.interval);
-    const std::string status = pollConnectReply(requestId);
+    bool unparsed = false;
+    const std::string status = pollConnectReply(requestId, unparsed);
     if (status == "ok") break;
+    // Kivo may be caught halfway through writing its reply: one that does not parse yet gets
+    // the next poll before it counts as a refusal.
+    if (status == "denied" && unparsed && !waitedForWholeReply) {
+      waitedForWholeReply = true;
+      continue;
+    }
     if (status == "denied") return "error: connect denied in Kivo.";
   }
 
