@@ -24,6 +24,9 @@ std::string toLowerAscii(std::string_view text) {
 
 bool isPaymailAlias(std::string_view alias) {
   if (alias.empty() || alias.size() > 64) return false;
+  // "." and ".." would be read as path steps once the alias is in a URL, so such a name could
+  // never be looked up.
+  if (alias.find_first_not_of('.') == std::string_view::npos) return false;
   for (char c : alias) {
     if (!isAsciiAlnum(c) && c != '+' && c != '-' && c != '.' && c != '_') return false;
   }

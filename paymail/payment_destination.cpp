@@ -130,15 +130,14 @@ bool parsePaymentDestinationReply(const std::string& reply, std::vector<PaymentO
   } else if (const auto script = document.find("output");
              script != document.end() && script->is_string()) {
     std::string address = p2pkhScriptAddress(script->get<std::string>());
-    accepted = !address.empty();
+    // Payers' wallets pay the script; one that reads the address beside it must not be sent
+    // anywhere else.
+    const auto named = document.find("address");
+    accepted = !address.empty() && (named == document.end() || *named == address);
     if (accepted) outputs.push_back({std::move(address), AskedSatoshis});
-  } else if (const auto address = document.find("address");
-             address != document.end() && address->is_string()) {
-    const std::string& text = address->get_ref<const std::string&>();
-    Hash160 hash;
-    accepted = !text.empty() && decodeP2pkhAddress(text, hash);
-    if (accepted) outputs.push_back({text, AskedSatoshis});
   }
+  // A bare address is no destination: payers' wallets only pay a script, so a name that
+  // answers with an address alone cannot be paid.
   if (!accepted) {
     outputs.clear();
     if (error.empty()) error = NoAddress;

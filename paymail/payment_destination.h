@@ -20,8 +20,9 @@ struct PaymentOutput {
 std::string buildPaymentDestinationRequest();
 
 // Accepts the reply shapes "outputs" (at most 20 P2PKH outputs adding up to exactly one
-// satoshi), "output" (one P2PKH script) and "address" (one P2PKH address), tried in that
-// order; the first member present with the right type decides. Both outputs are cleared
+// satoshi) and "output" (one P2PKH script, with an "address" beside it only when that is the
+// script's address), tried in that order; the first member present with the right type
+// decides. A reply with an "address" but no script is refused. Both outputs are cleared
 // first. On failure outputs stays empty and error is one of "that paymail host did not return
 // a payment address", "that paymail host asked for too many outputs" or "that paymail host
 // returned a different amount".

@@ -21,6 +21,18 @@ std::string lowerPaymail(const Json& entry) {
   return toLowerAscii(textMember(entry, "paymail"));
 }
 
+// A record that is there but cannot be read or parsed still holds the verified names of
+// someone's wallets; it reads as no names, and rewriting or deleting it would lose them. A
+// missing or blank file holds nothing to lose.
+bool recordMayBeRewritten() {
+  const std::string path = paynameRecordPath();
+  std::string text;
+  if (!platform::readFile(path, text)) return !platform::pathExists(path);
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return true;
+  const Json document = readJsonFile(path);
+  return document.is_array() || document.is_object();
+}
+
 }  // namespace
 
 std::string paynameRecordPath() {
@@ -48,6 +60,7 @@ bool savePaynames(const Json& names) {
 bool keepPayname(const std::string& alias, const std::string& domain, const std::string& pubkey,
                  const std::string& address) {
   const std::string name = alias + "@" + domain;
+  if (!recordMayBeRewritten()) return false;
   Json list = loadPaynames();
   Json* entry = nullptr;
   for (Json& value : list) {
@@ -93,6 +106,7 @@ std::string paynamesOfWallet() {
 
 void removePayname(const std::string& paymail) {
   const std::string target = toLowerAscii(paymail);
+  if (!recordMayBeRewritten()) return;
   Json kept = Json::array();
   for (const Json& value : loadPaynames()) {
     if (value.is_object() && lowerPaymail(value) != target) kept.push_back(value);

@@ -23,7 +23,8 @@ Json loadPaynames();
 bool savePaynames(const Json& names);
 
 // Records alias@domain (both lower case) with the key and address: updates the entry of that
-// name, whatever its letter case, keeping its other members, else appends one.
+// name, whatever its letter case, keeping its other members, else appends one. False, and
+// nothing written, when the file is there but cannot be read or is no JSON array or object.
 bool keepPayname(const std::string& alias, const std::string& domain, const std::string& pubkey,
                  const std::string& address);
 
@@ -37,6 +38,7 @@ std::string paynamesOfWallet();
 
 // Forgets every entry of that name (any letter case) and every value that is not an entry;
 // deletes the file when nothing is left. Failures leave the name listed and are not reported.
+// A file that is there but cannot be read or parsed is left as it is.
 void removePayname(const std::string& paymail);
 
 }  // namespace quillmere

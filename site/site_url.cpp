@@ -41,6 +41,8 @@ SiteUrl normaliseSite(std::string site) {
   if (colon != std::string::npos) {
     if (host.compare(colon + 1, std::string::npos, "443") != 0) return {};
     host.erase(colon);
+    // A colon left over is another port ("shop.test:8443:443"), which libcurl would use.
+    if (host.find(':') != std::string::npos) return {};
   }
   host = lowerAscii(std::move(host));
   if (host.empty() || host.front() == '.' || host.back() == '.') return {};

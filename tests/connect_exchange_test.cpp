@@ -89,6 +89,28 @@ TEST_F(ConnectExchangeTest, ReadsTheReply) {
   }
 }
 
+TEST_F(ConnectExchangeTest, TellsAReplyThatDoesNotParseFromOtherRefusals) {
+  struct Case {
+    std::string reply;
+    bool unparsed;
+  } cases[] = {
+      {"", true},
+      {"{\"ok\": tr", true},
+      {R"({"ok": false})", false},
+      {R"([true])", false},
+  };
+  for (const Case& c : cases) {
+    writeText(replyPath("1734000000000"), c.reply);
+    bool unparsed = !c.unparsed;
+    EXPECT_EQ(pollConnectReply("1734000000000", unparsed), "denied") << c.reply;
+    EXPECT_EQ(unparsed, c.unparsed) << c.reply;
+  }
+  writeText(replyPath("1734000000000"), R"({"ok": true})");
+  bool unparsed = true;
+  EXPECT_EQ(pollConnectReply("1734000000000", unparsed), "ok");
+  EXPECT_FALSE(unparsed);
+}
+
 TEST_F(ConnectExchangeTest, AReplyThatCannotBeReadIsARefusal) {
   makeFolders(replyPath("1734000000000"));
   EXPECT_EQ(pollConnectReply("1734000000000"), "denied");

@@ -45,6 +45,9 @@ TEST(Contacts, DestinationsAreNormalised) {
       {"dave@sub." + House, "dave@sub." + House},  // subdomain of the house stays whole
       {"erin@" + House + ".org", "erin@" + House + ".org"},
       {"frank@" + House + "@" + House, "frank@" + House + "@" + House},  // after the first "@"
+      {"ob @" + House, "ob"},  // no space left before the cut
+      {"ob\t\r @" + House, "ob"},
+      {" @" + House, House},  // the "@" went with the prefix
       {"18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf", "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf"},
       {" @18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf ", "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf"},
       {"1ABCDEFGHJKLMNPQRSTUVWXYZa", "1ABCDEFGHJKLMNPQRSTUVWXYZa"},  // 26: an address
@@ -134,6 +137,8 @@ TEST(Contacts, LongNotesAreCutTo80BytesOnACharacterBoundary) {
        a78 + "\xc3\xa9"},
       {"three-byte character across the limit", a78 + "\xe2\x82\xac", a78},
       {"four-byte character across the limit", a78 + "\xf0\x9f\x98\x80", a78},
+      {"spaces before the limit", std::string(70, 'x') + std::string(20, ' ') + "y",
+       std::string(70, 'x')},
   };
   for (const Case& c : cases) {
     const Json document = {{"contacts", Json::array({Json{{"dest", "a@b.c"}, {"note", c.note}}})}};
@@ -162,6 +167,21 @@ TEST(Contacts, WrittenContactsReadBackUnchanged) {
   Json document = Json::object();
   writeContacts(contacts, document);
   EXPECT_EQ(read(parseJson(document.dump(2))), contacts);
+}
+
+// Normalised once: whatever a read makes of Kivo's entries, writing it and reading it again
+// gives the same contacts.
+TEST(Contacts, WhatIsReadIsWhatASaveReadsBack) {
+  const Json document = {{"contacts",
+                          {{{"dest", "Ob @" + House}, {"note", std::string(79, 'n') + "  tail"}},
+                           {{"dest", "@@ $Carol \t@" + House + " "}, {"note", "x \t"}},
+                           {{"dest", "Dan @Example.com"}, {"note", std::string(100, ' ') + "y"}},
+                           {{"dest", " 18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf\n"}}}}};
+  const std::vector<Contact> first = read(document);
+  Json saved = Json::object();
+  writeContacts(first, saved);
+  EXPECT_EQ(read(parseJson(saved.dump(2))), first);
+  for (const Contact& contact : first) EXPECT_EQ(normalizeContactDest(contact.dest), contact.dest);
 }
 
 TEST(Contacts, WriteLeavesANonObjectDocumentAlone) {

@@ -26,6 +26,11 @@ TEST(PaymailAlias, AcceptsOnlyItsBytesAndLength) {
       {"", false},
       {"a.b+c_d-e", true},
       {"..a", true},  // no rule against leading or doubled dots
+      {".a.", true},
+      // Dots alone are a path segment, never a name: "/id/.." would mean another route.
+      {".", false},
+      {"..", false},
+      {std::string(64, '.'), false},
       {"A1", true},
       {"a b", false},
       {"a/b", false},

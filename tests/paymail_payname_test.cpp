@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "quillmere/build_config.h"
@@ -153,6 +154,37 @@ TEST_F(PaynameRecordTest, RemovingDropsEveryMatchAndEverythingThatIsNoEntry) {
   EXPECT_TRUE(exists(root() + "/payname"));
   removePayname("ann@shop.test");  // no file: nothing to do
   EXPECT_FALSE(exists(path()));
+}
+
+// Such a file reads as no names, but it may hold names verified earlier: neither recording nor
+// removing may write over it or delete it.
+TEST_F(PaynameRecordTest, ARecordThatCannotBeReadIsNeverRewrittenOrDeleted) {
+  const std::string damaged[] = {
+      R"({"names":[{"paymail":"bob@shop.test")",
+      "not JSON",
+      R"("bob@shop.test")",
+  };
+  for (const std::string& text : damaged) {
+    SCOPED_TRACE(text);
+    writeText(path(), text);
+    EXPECT_FALSE(keepPayname("ann", "shop.test", KeyA, AddrA));
+    EXPECT_EQ(readText(path()), text);
+    removePayname("ann@shop.test");
+    removePayname("bob@shop.test");
+    EXPECT_EQ(readText(path()), text);
+  }
+  // Nor a file that is there but cannot be opened as one.
+  std::filesystem::remove(path());
+  test::makeFolders(path());
+  EXPECT_FALSE(keepPayname("ann", "shop.test", KeyA, AddrA));
+  removePayname("ann@shop.test");
+  EXPECT_TRUE(std::filesystem::is_directory(path()));
+}
+
+TEST_F(PaynameRecordTest, ABlankRecordHoldsNothingToLose) {
+  writeText(path(), " \n");
+  ASSERT_TRUE(keepPayname("ann", "shop.test", KeyA, AddrA));
+  EXPECT_EQ(stored(), (Json{{"names", {entry("ann@shop.test", KeyA, AddrA)}}}));
 }
 
 TEST_F(PaynameRecordTest, AFailedWriteIsReportedAndKeepsTheRecord) {

@@ -28,6 +28,7 @@ Json runPlugin(const Json& request) {
 const std::string Key(66, 'a');
 const std::string KeyUpper = "02" + std::string(64, 'F');
 constexpr const char* Address = "1BoatSLRHtKNngkdXEeobR76b53LETtpyT";
+constexpr const char* AddressScript = "76a9147680adec8eabcabac676be9e83854ade0bd22cdb88ac";
 
 Json row(const std::string& alias, const std::string& pubkey = Key,
          const std::string& address = Address, const std::string& house = "") {
@@ -121,6 +122,8 @@ TEST(PluginBehaviourTest, SaveRefusesUnusableNamesAndKeepsTheOption) {
   const std::vector<Case> cases = {
       {"alias with a space", with("alias", "al ice")},
       {"alias of 65 bytes", with("alias", std::string(65, 'a'))},
+      {"alias of one dot", with("alias", ".")},
+      {"alias of dots only", with("alias", " .. ")},
       {"alias not text", with("alias", {"alice"})},
       {"key one digit short", with("pubkey", std::string(65, 'a'))},
       {"key not hexadecimal", with("pubkey", std::string(65, 'a') + "g")},
@@ -181,6 +184,10 @@ TEST(PluginBehaviourTest, RemoveDropsTheNameAndToleratesAnAbsentOne) {
        "",
        {{"code", "quillmere_bad"}, {"message", "Type the name to remove."}, {"status", 400}},
        {row("alice"), row("bob")}},
+      {"dots only",
+       "..",
+       {{"code", "quillmere_bad"}, {"message", "Type the name to remove."}, {"status", 400}},
+       {row("alice"), row("bob")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,7 +222,7 @@ TEST(PluginBehaviourTest, LookupsFindTheRouteAliasInAnyCase) {
   const Json miss = {{"code", "quillmere_miss"}, {"message", "No paymail."}, {"status", 404}};
   const std::vector<Case> cases = {
       {"pki", "ALICE", {{"bsvalias", "1.0"}, {"handle", "alice@shop.test"}, {"pubkey", Key}}},
-      {"pay", "Alice", {{"address", Address}}},
+      {"pay", "Alice", {{"output", AddressScript}, {"address", Address}}},
       {"pki", "carol", miss},
       {"pay", "carol", miss},
   };
@@ -231,7 +238,46 @@ TEST(PluginBehaviourTest, LookupsFindTheRouteAliasInAnyCase) {
                               {"json", {{"alias", "bob"}, {"senderName", "x"}}},
                               {"params", {{"alias", "bob"}}},
                               {"url", {{"alias", "alice"}}}});
-  EXPECT_EQ(pay["reply"], Json({{"address", Address}}));
+  EXPECT_EQ(pay["reply"], Json({{"output", AddressScript}, {"address", Address}}));
+}
+
+// The script is what payers' wallets pay, so it must be the one of the stored address, down to
+// the zero bytes that the leading "1"s stand for and the carries of the largest hash.
+TEST(PluginBehaviourTest, PaymentDestinationIsTheScriptOfTheStoredAddress) {
+  const Json miss = {{"code", "quillmere_miss"}, {"message", "No paymail."}, {"status", 404}};
+  struct Case {
+    const char* name;
+    std::string address;
+    std::string script;  // empty: no destination
+  };
+  const std::vector<Case> cases = {
+      {"an address", Address, AddressScript},
+      {"the genesis address", "1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNa",
+       "76a91462e907b15cbf27d5425399ebf6f0fb50ebb88f1888ac"},
+      {"twenty zero bytes", "1111111111111111111114oLvT2",
+       "76a914" + std::string(40, '0') + "88ac"},
+      {"the shortest, 26 characters", "11111111111111111111BZbvjr",
+       "76a914" + std::string(38, '0') + "0188ac"},
+      {"twenty 0xff bytes", "1QLbz7JHiBTspS962RLKV8GndWFwi5j6Qr",
+       "76a914" + std::string(40, 'f') + "88ac"},
+      {"a wrong checksum", "1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNb", ""},
+      {"too large a number", "1" + std::string(25, 'z'), ""},
+      {"only zero bytes, 26 of them", std::string(26, '1'), ""},
+      {"not an address", "3J98t1WpEZ73CNmQviecrnyiWrnqRhWNLy", ""},
+      {"no address", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json report = runPlugin({{"call", "pay"},
+                                   {"option", {{"rows", {row("alice", Key, c.address)}}}},
+                                   {"url", {{"alias", "alice"}}}});
+    if (c.script.empty()) {
+      EXPECT_EQ(report["reply"], miss);
+    } else {
+      EXPECT_EQ(report["wire"],
+                R"({"output":")" + c.script + R"(","address":")" + c.address + "\"}");
+    }
+  }
 }
 
 TEST(PluginBehaviourTest, WellKnownDocumentIsServedForItsExactPathOnly) {

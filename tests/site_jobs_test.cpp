@@ -47,6 +47,7 @@ TEST_F(SiteJobsTest, PublishingChecksTheNameTheSiteAndTheLogin) {
       {inputs(name64 + "b"), "Type the name. Letters, numbers, and . _ + -"},
       {inputs("al ice"), "Type the name. Letters, numbers, and . _ + -"},
       {inputs("al@ice"), "Type the name. Letters, numbers, and . _ + -"},
+      {inputs(".."), "Type the name. Letters, numbers, and . _ + -"},
       {inputs(name64, "localhost"), "Add the site in settings. It needs https."},
       {inputs("a.b_c+d-e", "http://shop.invalid"), "Add the site in settings. It needs https."},
       {inputs("alice", "shop.invalid:8443"), "Add the site in settings. It needs https."},
@@ -67,6 +68,7 @@ TEST_F(SiteJobsTest, RemovingChecksTheNameAndTheLoginButNeedsNoWallet) {
   } cases[] = {
       {inputs(""), "Type the name to remove."},
       {inputs("a b"), "Type the name to remove."},
+      {inputs("."), "Type the name to remove."},
       {inputs("alice", "http://shop.invalid"), "Add the site login in settings."},
       {inputs("alice", "shop.invalid", ""), "Add the site login in settings."},
       {inputs("alice", "shop.invalid", "admin", ""), "Add the site login in settings."},

@@ -58,6 +58,10 @@ TEST(NormaliseSiteTest, RefusesWhatCannotBeAWordPressHomeOverHttps) {
            "shop.test:0443",
            "shop.test:4430",
            "shop.test:443:",
+           // Only the last port would be stripped, leaving the login to go to another one.
+           "shop.test:8443:443",
+           "shop.test::443",
+           "https://shop.test:443:443/blog",
            "https://shop.test:80/blog",
            ":443",
            "bob@shop.test",

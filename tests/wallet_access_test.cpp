@@ -109,6 +109,37 @@ TEST_F(WalletAccessTest, TheOutcomesOfAConnectThatIsNotApproved) {
   }
 }
 
+// Kivo writes its reply in place, so a poll can find it half written. Such a reply gets the next
+// poll; one that still does not parse then is a refusal, not a wait until the time-out.
+TEST_F(WalletAccessTest, AReplyCaughtHalfWrittenIsReadAgainAtTheNextPoll) {
+  twoWalletVault();
+  constexpr auto Interval = std::chrono::milliseconds(500);
+  std::thread kivo([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string id;
+    while (id.empty() && std::chrono::steady_clock::now() < until) {
+      for (const std::string& name : connectFiles()) {
+        if (name.ends_with(".req.json")) id = name.substr(0, name.size() - 9);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (id.empty()) return;
+    // The first poll comes one interval after the request, and finds this.
+    const std::string reply = root() + "/connect/" + id + ".rep.json";
+    writeText(reply, R"({"ok": true, "wal)");
+    std::this_thread::sleep_for(Interval * 3 / 2);
+    writeText(reply, R"({"ok": true, "wallet_id": "A"})");
+  });
+  EXPECT_EQ(connectWallet({Interval, 10}), "success");
+  kivo.join();
+  EXPECT_EQ(bindFileWalletId(), "A");
+
+  ASSERT_EQ(unbindWallet(), "success");
+  test::ChildProcess empty = kivoAnswers({"raw", ""});
+  EXPECT_EQ(connectWallet(Quick), "error: connect denied in Kivo.");
+  EXPECT_EQ(test::waitProcess(empty), 0);
+}
+
 TEST_F(WalletAccessTest, ApprovingALockedWalletBindsItButDoesNotConnect) {
   twoWalletVault();
   ASSERT_EQ(kivoSim({"lock", "--wallet", "B", "--password", "pw"}), 0);
@@ -217,6 +248,17 @@ TEST_F(WalletAccessTest, AWalletWithoutPaymailTakesTheLabelItsIdentityOwns) {
   EXPECT_EQ(housePaymail(), "bob@" + std::string(HouseDomain));
   EXPECT_EQ(parseJson(readText(root() + "/wallets/B/wallet.json"))["paymail"], "bob");
   EXPECT_EQ(vaultRegistry()["wallets"][0]["name"], "bob");
+}
+
+TEST_F(WalletAccessTest, TheLabelAsClaimedIsTheOneTheSiteAndTheVaultAreGiven) {
+  ASSERT_EQ(kivoSim({"create", "--mnemonic", test::MnemonicA, "--id", "A", "--paymail", "Ann+1"}),
+            0);
+  initAppBinding("/opt/quillmere", "Quillmere");
+  EXPECT_EQ(housePaymail(), "ann1@" + std::string(HouseDomain));
+  const Json names = houseRegistry()["names"];
+  EXPECT_EQ(names,
+            Json({{"ann1", {{"pubkey", test::IdentityA}, {"address", test::PaymentAddressA0}}}}));
+  EXPECT_EQ(vaultRegistry()["wallets"][0]["name"], "ann1");
 }
 
 TEST_F(WalletAccessTest, NoWalletNoPaymail) {

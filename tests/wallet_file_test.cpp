@@ -179,6 +179,34 @@ TEST_F(WalletFileTest, BadDocumentsDoNotLoad) {
   }
 }
 
+// Each of these fails after the key or the address was read; the next call must read the file
+// again and fail again, not take what the failed call left for a loaded wallet.
+TEST_F(WalletFileTest, AFailedLoadLeavesNothingThatTheNextCallTakesForAWallet) {
+  const std::string priv63 = std::string(test::PaymentPrivA0).substr(1);
+  const Json keyOnly = {{"priv", test::PaymentPrivA0}, {"address", test::PaymentAddressA0}};
+  auto with = [](Json doc, const char* member, const Json& value) {
+    doc[member] = value;
+    return doc;
+  };
+  const Json cases[] = {
+      {{"priv", priv63}, {"address", test::PaymentAddressA0}},
+      with(keyOnly, "ord_owned", {{{"origin", "o"}, {"vout", "1"}}}),
+      with(keyOnly, "contacts", {{{"dest", "bob"}, {"note", 5}}}),
+      with(keyOnly, "pub", 7),
+      mnemonicDoc({{"contacts", {{{"dest", 5}}}}}),
+  };
+  for (const Json& doc : cases) {
+    SCOPED_TRACE(doc.dump());
+    wipeWalletState(state());
+    writeWallet(doc);
+    EXPECT_FALSE(loadWallet());
+    EXPECT_FALSE(loadWallet());
+    EXPECT_EQ(state().payment_priv_hex, "");
+    EXPECT_EQ(state().payment_address, "");
+    EXPECT_FALSE(state().is_hd);
+  }
+}
+
 TEST_F(WalletFileTest, NothingLoadsWithoutABoundWalletOrAFile) {
   EXPECT_FALSE(loadWallet());  // no file yet
   writeText(root() + "/orbisdale_kivo.json", mnemonicDoc().dump());

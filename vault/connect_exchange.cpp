@@ -33,6 +33,12 @@ std::string writeConnectRequest() {
 }
 
 std::string pollConnectReply(const std::string& requestId) {
+  bool unparsed = false;
+  return pollConnectReply(requestId, unparsed);
+}
+
+std::string pollConnectReply(const std::string& requestId, bool& unparsed) {
+  unparsed = false;
   if (requestId.empty()) return "denied";
   // The id is ours, but it still names a file: refuse anything that is not an id.
   if (!isUsableWalletId(requestId)) return "denied";
@@ -41,6 +47,7 @@ std::string pollConnectReply(const std::string& requestId) {
   std::string text;
   if (!platform::readFile(path, text)) return "denied";
   Json reply = parseFirstJsonValue(text);
+  unparsed = reply.is_discarded();
   if (!reply.is_object()) return "denied";
   auto ok = reply.find("ok");
   if (ok == reply.end() || !ok->is_boolean() || !ok->get<bool>()) return "denied";

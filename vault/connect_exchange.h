@@ -13,4 +13,8 @@ std::string writeConnectRequest();
 // "ok" for an approval. An approval that names a usable wallet id binds that wallet.
 std::string pollConnectReply(const std::string& requestId);
 
+// The same, and unparsed tells whether a "denied" came from a reply that is there but does not
+// parse, which is also what a reply looks like while Kivo is still writing it.
+std::string pollConnectReply(const std::string& requestId, bool& unparsed);
+
 }  // namespace quillmere

@@ -44,7 +44,9 @@ void unloadWallet() {
 void ensureHousePaymail() {
   WalletState& state = walletState();
   if (!state.is_hd || state.identity_pub_hex.empty()) return;
-  state.paymail = normalisePaymailLabel(state.paymail);
+  // The registry keeps a label in its own form ("ann+1" is claimed as "ann1"), and that form
+  // is the label everywhere: the site and the vault must name the label the registry holds.
+  state.paymail = normaliseHouseLabel(normalisePaymailLabel(state.paymail));
   bool fromRegistry = false;
   if (state.paymail.empty()) {
     state.paymail = labelForIdentity(state.identity_pub_hex);
@@ -76,12 +78,20 @@ std::string connectWallet(ConnectTiming timing) {
   const std::string requestId = writeConnectRequest();
   if (requestId.empty()) return "error: could not write connect request.";
   launchKivo();
+  bool waitedForWholeReply = false;
   for (int attempt = 0;; ++attempt) {
     if (attempt == timing.polls)
       return "error: Kivo did not approve in time. Open Kivo.exe and try Connect again.";
     std::this_thread::sleep_for(timing.interval);
-    const std::string status = pollConnectReply(requestId);
+    bool unparsed = false;
+    const std::string status = pollConnectReply(requestId, unparsed);
     if (status == "ok") break;
+    // Kivo may be caught halfway through writing its reply: one that does not parse yet gets
+    // the next poll before it counts as a refusal.
+    if (status == "denied" && unparsed && !waitedForWholeReply) {
+      waitedForWholeReply = true;
+      continue;
+    }
     if (status == "denied") return "error: connect denied in Kivo.";
   }
 

@@ -56,8 +56,10 @@ std::string normalizeContactDest(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   const std::size_t at = dest.find('@');
+  // "ob @house" keeps the space before the "@": trimmed here, so that the next read of what
+  // is saved gives the same text.
   if (at != std::string::npos && std::string_view(dest).substr(at + 1) == HouseDomain)
-    dest.resize(at);
+    dest = trimAsciiSpace(std::string_view(dest).substr(0, at));
   return dest;
 }
 
@@ -73,6 +75,8 @@ bool readContacts(const Json& document, std::vector<Contact>& contacts) {
     if (!optionalString(entry, "dest", dest) || !optionalString(entry, "note", note)) return false;
     Contact contact{normalizeContactDest(dest), trimAsciiSpace(note)};
     limitNote(contact.note);
+    // A cut can end on spaces, which the next read would trim.
+    contact.note = trimAsciiSpace(contact.note);
     if (!contact.dest.empty()) contacts.push_back(std::move(contact));
   }
   return true;

@@ -109,6 +109,16 @@ void resetForLoad(WalletState& state) {
   state.recv.fill(0);
 }
 
+void forgetKeys(WalletState& state) {
+  state.is_hd = false;
+  wipeString(state.payment_priv_hex);
+  state.payment_pub_hex.clear();
+  state.payment_address.clear();
+  state.identity_pub_hex.clear();
+  state.identity_address.clear();
+  wipeKeyCache(state.key_cache);
+}
+
 bool loadMnemonicWallet(const Json& document, WalletState& state) {
   state.mnemonic = document["mnemonic"].get<std::string>();
   if (!mnemonicIsValid(state.mnemonic)) return false;
@@ -165,9 +175,13 @@ bool loadWallet() {
   if (isSealedDocument(document)) return false;
   resetForLoad(state);
   auto mnemonic = document.is_object() ? document.find("mnemonic") : document.end();
-  if (document.is_object() && mnemonic != document.end() && mnemonic->is_string())
-    return loadMnemonicWallet(document, state);
-  return loadKeyOnlyWallet(document, state);
+  const bool loaded = document.is_object() && mnemonic != document.end() && mnemonic->is_string()
+                          ? loadMnemonicWallet(document, state)
+                          : loadKeyOnlyWallet(document, state);
+  // The next call takes a key and an address in the state for a loaded wallet, so a load that
+  // failed after reading them must not leave them there.
+  if (!loaded) forgetKeys(state);
+  return loaded;
 }
 
 bool updateWalletKeys() {

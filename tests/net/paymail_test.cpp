@@ -257,7 +257,8 @@ struct SiteScript {
   ScriptedReply wellKnownReply = {};
   ScriptedReply key =
       jsonReply(200, {{"bsvalias", "1.0"}, {"handle", "bob@shop.test"}, {"pubkey", IdentityA}});
-  ScriptedReply destination = jsonReply(200, {{"address", PaymentA}});
+  ScriptedReply destination =
+      jsonReply(200, {{"output", p2pkhScript(PaymentA)}, {"address", PaymentA}});
 
   std::vector<ScriptedRoute> routes() const {
     ScriptedReply document = wellKnownReply;
@@ -420,7 +421,22 @@ TEST_F(VerifyNetTest, EachFailingStepHasItsOwnMessage) {
        noDestination, 3},
       {"another address",
        [](SiteScript& s) {
-         s.destination = jsonReply(200, {{"address", PaymentB}});
+         s.destination = jsonReply(200, {{"output", p2pkhScript(PaymentB)}});
+       },
+       otherAddress, 3},
+      {"this address without a script",
+       [](SiteScript& s) {
+         s.destination = jsonReply(200, {{"address", PaymentA}});
+       },
+       otherAddress, 3},
+      {"a script of another address beside this address",
+       [](SiteScript& s) {
+         s.destination = jsonReply(200, {{"output", p2pkhScript(PaymentB)}, {"address", PaymentA}});
+       },
+       otherAddress, 3},
+      {"this script beside another address",
+       [](SiteScript& s) {
+         s.destination = jsonReply(200, {{"output", p2pkhScript(PaymentA)}, {"address", PaymentB}});
        },
        otherAddress, 3},
       {"the address in another letter case",

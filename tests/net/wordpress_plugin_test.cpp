@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "paymail/payment_destination.h"
 #include "site/site_request.h"
+#include "wallet/base58.h"
+#include "wallet/hex.h"
 #include "wordpress_site.h"
 
 namespace quillmere {
@@ -35,6 +38,18 @@ Json rowsOption(const std::vector<Json>& rows) {
 
 Json errorBody(const std::string& code, const std::string& message, int status) {
   return {{"code", code}, {"message", message}, {"data", {{"status", status}}}};
+}
+
+// The payment destination of an address: its P2PKH script, and the address beside it.
+Json destination(const std::string& address) {
+  Hash160 hash{};
+  EXPECT_TRUE(decodeP2pkhAddress(address, hash)) << address;
+  return {{"output", "76a914" + hexEncode(hash) + "88ac"}, {"address", address}};
+}
+
+// WordPress 6.6 and later write "off" for an option that is not autoloaded, older ones "no".
+bool notAutoloaded(const Json& autoload) {
+  return autoload == "no" || autoload == "off";
 }
 
 class WordPressPluginTest : public test::WordPressTest {
@@ -265,6 +280,9 @@ TEST_F(WordPressPluginTest, SaveStoresAUsableNameAndRefusesTheRest) {
       {"no alias", {{"alias", none}}, "", none},
       {"empty alias", {{"alias", ""}}, "", none},
       {"65 characters", {{"alias", longAlias + "n"}}, "", none},
+      {"a dot", {{"alias", "."}}, "", none},
+      {"two dots", {{"alias", ".."}}, "", none},
+      {"dots around a name", {{"alias", ".shop."}}, "", row(".shop.")},
       {"huge alias", {{"alias", std::string(200000, 'a')}}, "", none},
       {"path", {{"alias", "../shop"}}, "", none},
       {"slash", {{"alias", "a/b"}}, "", none},
@@ -344,7 +362,7 @@ TEST_F(WordPressPluginTest, SaveReplacesTheRowOfTheSameNameInPlace) {
   const Json option = test::storedOption(wp());
   EXPECT_EQ(option["value"], rowsOption({row("alice", OtherKey, OtherAddress), row("bob")}));
   // Paymail lookups read the option on demand; it is not loaded on every page.
-  EXPECT_EQ(option["autoload"], "no");
+  EXPECT_TRUE(notAutoloaded(option["autoload"])) << option["autoload"];
 }
 
 TEST_F(WordPressPluginTest, RemoveDropsTheNameAndAcceptsOnesThatAreNotThere) {
@@ -361,6 +379,7 @@ TEST_F(WordPressPluginTest, RemoveDropsTheNameAndAcceptsOnesThatAreNotThere) {
       {"a path", "../alice", nullptr},
       {"HTML", "<alice>", nullptr},
       {"65 characters", std::string(65, 'a'), nullptr},
+      {"dots only", "..", nullptr},
       {"a number", 7, nullptr},
       {"missing", nullptr, nullptr},
       {"spaces around", "  Alice ", {"carol"}},
@@ -386,7 +405,8 @@ TEST_F(WordPressPluginTest, RemoveDropsTheNameAndAcceptsOnesThatAreNotThere) {
 }
 
 TEST_F(WordPressPluginTest, PaymailRoutesAnswerForStoredNamesInAnyLetterCase) {
-  store(rowsOption({row("alice"), row("a+b", OtherKey, OtherAddress)}));
+  store(rowsOption({row("alice"), row("a+b", OtherKey, OtherAddress),
+                    row("unpayable", Key, "1" + std::string(25, 'z'))}));
   const Json alice = {{"bsvalias", "1.0"}, {"handle", "alice@shop.test"}, {"pubkey", Key}};
   const Json plus = {{"bsvalias", "1.0"}, {"handle", "a+b@shop.test"}, {"pubkey", OtherKey}};
   const Json miss = errorBody("quillmere_miss", "No paymail.", 404);
@@ -407,13 +427,15 @@ TEST_F(WordPressPluginTest, PaymailRoutesAnswerForStoredNamesInAnyLetterCase) {
       {"GET", id + "a+b", nullptr, 200, plus},
       {"GET", id + "A%2bB", nullptr, 200, plus},
       {"GET", id + "%61lice", nullptr, 200, alice},
-      {"GET", address + "alice", nullptr, 200, {{"address", Address}}},
-      {"POST", address + "ALICE", payer, 200, {{"address", Address}}},
-      {"POST", address + "a%2Bb", payer, 200, {{"address", OtherAddress}}},
+      {"GET", address + "alice", nullptr, 200, destination(Address)},
+      {"POST", address + "ALICE", payer, 200, destination(Address)},
+      {"POST", address + "a%2Bb", payer, 200, destination(OtherAddress)},
       // The name comes from the route: a member or query of the same name changes nothing.
-      {"GET", address + "alice?alias=a%2Bb", nullptr, 200, {{"address", Address}}},
+      {"GET", address + "alice?alias=a%2Bb", nullptr, 200, destination(Address)},
       {"GET", id + "carol", nullptr, 404, miss},
       {"POST", address + "carol", payer, 404, miss},
+      // An address that gives no script cannot be paid.
+      {"POST", address + "unpayable", payer, 404, miss},
       {"GET", id + "alice.test", nullptr, 404, miss},
       {"GET", id + "a%2Fb", nullptr, 404, nullptr},
       {"GET", id + "%3Calice%3E", nullptr, 404, nullptr},
@@ -428,6 +450,43 @@ TEST_F(WordPressPluginTest, PaymailRoutesAnswerForStoredNamesInAnyLetterCase) {
     if (!c.reply.is_null()) {
       EXPECT_EQ(reply.json(), c.reply) << reply.body;
     }
+  }
+}
+
+// The program's own check of a name reads the destination the way payers do: from the script,
+// which must pay the stored address whatever the address beside it says.
+TEST_F(WordPressPluginTest, PaymentDestinationCheckReadsTheScriptOfTheStoredAddress) {
+  store(rowsOption({row("alice", Key, OtherAddress)}));
+  RawReply reply = rawRequest("POST", url(std::string(Api) + "/address/alice"), {JsonType},
+                              buildPaymentDestinationRequest());
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  const Json answer = reply.json();
+  ASSERT_TRUE(answer.is_object()) << reply.body;
+  const std::vector<PaymentOutput> stored = {{OtherAddress, 1}};
+  struct Case {
+    const char* what;
+    Json reply;
+    std::vector<PaymentOutput> outputs;  // empty: refused
+  };
+  Json scriptOnly = answer;
+  scriptOnly.erase("address");
+  Json addressOnly = answer;
+  addressOnly.erase("output");
+  Json otherAddress = answer;
+  otherAddress["address"] = Address;
+  const std::vector<Case> cases = {
+      {"the reply as served", answer, stored},
+      {"its script alone", scriptOnly, stored},
+      {"its address alone", addressOnly, {}},
+      {"its script beside another address", otherAddress, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<PaymentOutput> outputs;
+    std::string error;
+    EXPECT_EQ(parsePaymentDestinationReply(c.reply.dump(), outputs, error), !c.outputs.empty())
+        << error;
+    EXPECT_EQ(outputs, c.outputs);
   }
 }
 
@@ -470,7 +529,7 @@ TEST_F(WordPressPluginTest, StoredOptionIsReadInEitherLayoutAndRewrittenInTheCur
     EXPECT_EQ(added.status, 200) << added.body;
     const Json option = test::storedOption(wp());
     EXPECT_EQ(option["value"], c.rewritten);
-    EXPECT_EQ(option["autoload"], "no");
+    EXPECT_TRUE(notAutoloaded(option["autoload"])) << option["autoload"];
   }
 }
 
