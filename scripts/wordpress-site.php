@@ -5,7 +5,8 @@
 //
 //   php wordpress-site.php SITE install ADMIN_EMAIL EDITOR_EMAIL [pretty|plain]
 //       installs WordPress with pretty (/%postname%/, the default) or plain permalinks, an
-//       administrator "admin" and an editor "editor", each with an application password;
+//       administrator "admin", an editor "editor" and a subscriber "subscriber", each with
+//       an application password;
 //       prints them and WordPress's version as JSON
 //   php wordpress-site.php SITE install-plugin ZIP   the upload page's installer, replacing
 //                                                     a plugin already there
@@ -65,7 +66,9 @@ add_filter('pre_http_request', function () {
 }, 1);
 
 function application_password($user_id, $old = false) {
-    $made = WP_Application_Passwords::create_new_application_password($user_id, array('name' => 'Quillmere tests'));
+    // WordPress wants every application password of a user to have a name of its own.
+    $name = 'Quillmere tests ' . wp_generate_password(8, false);
+    $made = WP_Application_Passwords::create_new_application_password($user_id, array('name' => $name));
     if (is_wp_error($made)) {
         fail('application password: ' . $made->get_error_message());
     }
@@ -113,6 +116,16 @@ function install_site($admin_email, $editor_email, $permalinks) {
     if (is_wp_error($editor_id)) {
         fail('editor: ' . $editor_id->get_error_message());
     }
+    $subscriber_email = 'subscriber@' . $_SERVER['HTTP_HOST'];
+    $subscriber_id = wp_insert_user(array(
+        'user_login' => 'subscriber',
+        'user_email' => $subscriber_email,
+        'user_pass' => wp_generate_password(32),
+        'role' => 'subscriber',
+    ));
+    if (is_wp_error($subscriber_id)) {
+        fail('subscriber: ' . $subscriber_id->get_error_message());
+    }
     echo json_encode(array(
         'version' => get_bloginfo('version'),
         'admin' => array(
@@ -124,6 +137,11 @@ function install_site($admin_email, $editor_email, $permalinks) {
             'login' => 'editor',
             'email' => $editor_email,
             'password' => application_password((int) $editor_id),
+        ),
+        'subscriber' => array(
+            'login' => 'subscriber',
+            'email' => $subscriber_email,
+            'password' => application_password((int) $subscriber_id),
         ),
     ), JSON_UNESCAPED_SLASHES) . "\n";
 }

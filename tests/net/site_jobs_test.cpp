@@ -270,7 +270,9 @@ TEST_F(SiteJobsNetTest, JobsUseTheRouteFormThatAnswered) {
                     .headers = {{"Content-Type", "text/html"}}}}},
       {.path = plainStatus, .replies = {statusCurrent()}},
       {.method = "POST", .path = plainName, .replies = {nameTaken({"alice"})}},
-      {.method = "DELETE", .path = plainName, .replies = {jsonReply(200, {{"aliases", Json::array()}})}},
+      {.method = "DELETE",
+       .path = plainName,
+       .replies = {jsonReply(200, {{"aliases", Json::array()}})}},
   };
   for (ScriptedRoute& route : paymailRoutes("shop.test", test::IdentityA, test::PaymentAddressA0))
     routes.push_back(route);
@@ -333,8 +335,7 @@ TEST_F(SiteJobsNetTest, PublishRefusesAWordPressInAFolder) {
          .path = c.statusPath.substr(0, c.statusPath.size() - 7) + "/name",
          .replies = {nameTaken({"alice"})}},
     };
-    for (ScriptedRoute& route :
-         paymailRoutes("shop.test", test::IdentityA, test::PaymentAddressA0))
+    for (ScriptedRoute& route : paymailRoutes("shop.test", test::IdentityA, test::PaymentAddressA0))
       routes.push_back(route);
     test::ScriptedServer site;
     ASSERT_TRUE(site.start({.names = {"shop.test"}}, routes)) << site.error();

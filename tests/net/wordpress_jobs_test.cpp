@@ -120,8 +120,9 @@ TEST_F(WordPressJobsTest, PublishedNameIsVerifiedOverPaymailThenRemoved) {
     const std::string log = accessSince(logStart);
     for (const std::string& line :
          {c.documentHost + " 443 GET /.well-known/bsvalias 200",
-          "shop.test 443 GET /wp-json/quillmere/v1/id/" + c.alias + " 200",
-          "shop.test 443 POST /wp-json/quillmere/v1/address/" + c.alias + " 200"}) {
+          "shop.test 443 GET " + test::restPath(wp(), "/quillmere/v1/id/" + c.alias) + " 200",
+          "shop.test 443 POST " + test::restPath(wp(), "/quillmere/v1/address/" + c.alias) + " 200",
+          "shop.test 443 POST " + test::restPath(wp(), "/quillmere/v1/name") + " 200"}) {
       EXPECT_NE(log.find(line), std::string::npos) << line << " not in\n" << log;
     }
 
