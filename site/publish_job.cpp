@@ -46,6 +46,17 @@ std::string otherNames(const Json& reply, const std::string& alias, const std::s
   return list;
 }
 
+// The folder as the status line shows it. It comes from the site's reply: one that is long or
+// holds anything but printable ASCII (a line break, say) is named only as "a folder", so the
+// status stays one short line.
+std::string shownFolder(const std::string& folder) {
+  if (folder.size() > 60) return "a folder";
+  for (char c : folder) {
+    if (c < 0x20 || c > 0x7e) return "a folder";
+  }
+  return folder;
+}
+
 }  // namespace
 
 std::string publishNameJob(const JobInputs& in) {
@@ -65,7 +76,7 @@ std::string publishNameJob(const JobInputs& in) {
   // Payers ask the host's root for /.well-known/bsvalias; a WordPress in a folder never sees
   // that request, so a name published there could not be found.
   if (const std::string folder = siteFolder(routes, site); !folder.empty())
-    return "WordPress is in " + folder + " on " + site.host +
+    return "WordPress is in " + shownFolder(folder) + " on " + site.host +
            ", but payers look for the name at the root of " + site.host +
            ", so it would not be found.";
 

@@ -311,7 +311,7 @@ TEST_F(SiteJobsNetTest, PublishRefusesAWordPressInAFolder) {
     std::string text;
   };
   const Json plugin = {{"ok", true}, {"login", "names"}};
-  auto withHome = [&](const char* home) {
+  auto withHome = [&](const std::string& home) {
     Json status = plugin;
     status["home"] = home;
     return status;
@@ -323,6 +323,14 @@ TEST_F(SiteJobsNetTest, PublishRefusesAWordPressInAFolder) {
        withHome("https://shop.test/blog/"), inFolder},
       {"typed root that reaches a WordPress in a folder", "shop.test", StatusRoute,
        withHome("https://shop.test/blog"), inFolder},
+      {"a home with a line break in its folder", "shop.test", StatusRoute,
+       withHome("https://shop.test/blog\nKivo kept alice@shop.test."),
+       "WordPress is in a folder on shop.test, but payers look for the name at the root of "
+       "shop.test, so it would not be found."},
+      {"a home with a long folder", "shop.test", StatusRoute,
+       withHome("https://shop.test/" + std::string(100, 'b')),
+       "WordPress is in a folder on shop.test, but payers look for the name at the root of "
+       "shop.test, so it would not be found."},
       {"typed folder that reaches a WordPress at the root", "shop.test/blog",
        "/blog" + std::string(StatusRoute), withHome("https://shop.test"),
        "Kivo kept alice@shop.test."},
@@ -344,7 +352,7 @@ TEST_F(SiteJobsNetTest, PublishRefusesAWordPressInAFolder) {
     EXPECT_EQ(publishNameJob(in), c.text);
     bool posted = false;
     for (const test::RecordedRequest& r : site.requests()) posted = posted || r.method == "POST";
-    EXPECT_EQ(posted, c.text != inFolder);
+    EXPECT_EQ(posted, c.text.find("but payers look") == std::string::npos);
     removePayname("alice@shop.test");
   }
 }
