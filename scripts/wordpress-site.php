@@ -21,7 +21,8 @@
 //       a new application password for LOGIN, printed as WordPress shows it; with "old",
 //       stored as WordPress before 6.8 stored it (a phpass hash), as on a site upgraded since
 //
-// The host is shop.test, or QUILLMERE_SITE_HOST. Exits 0 on success; on failure prints one line to standard error and exits 1.
+// The host is shop.test, or QUILLMERE_SITE_HOST; a site in a folder of it names the folder in
+// QUILLMERE_SITE_PATH ("/blog"). Exits 0 on success; on failure prints one line to standard error and exits 1.
 
 const QUILLMERE_SITE_PLUGIN = 'quillmere/quillmere.php';
 const QUILLMERE_SITE_OPTION = 'quillmere_record';
@@ -47,10 +48,11 @@ $_SERVER['HTTP_HOST'] = getenv('QUILLMERE_SITE_HOST') ?: 'shop.test';
 $_SERVER['SERVER_NAME'] = $_SERVER['HTTP_HOST'];
 $_SERVER['HTTPS'] = 'on';
 $_SERVER['SERVER_PORT'] = '443';
-$_SERVER['REQUEST_URI'] = '/';
+$folder = rtrim((string) getenv('QUILLMERE_SITE_PATH'), '/');
+$_SERVER['REQUEST_URI'] = $folder . '/';
 $_SERVER['REQUEST_METHOD'] = 'GET';
-$_SERVER['SCRIPT_NAME'] = '/index.php';
-$_SERVER['PHP_SELF'] = '/index.php';
+$_SERVER['SCRIPT_NAME'] = $folder . '/index.php';
+$_SERVER['PHP_SELF'] = $folder . '/index.php';
 
 if ($command === 'install') {
     // Without it wp-settings sees no tables and answers with a redirect to the installer.

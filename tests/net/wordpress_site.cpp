@@ -93,6 +93,11 @@ bool loadWordPressSite(WordPressSite& site) {
   site.admin = loginAt(info, "admin");
   site.editor = loginAt(info, "editor");
   site.subscriber = loginAt(info, "subscriber");
+  if (auto blog = info.find("blog"); blog != info.end() && blog->is_object()) {
+    site.blogSite = stringAt(*blog, "site");
+    site.blogAdmin = loginAt(*blog, "admin");
+    site.blogControl = stringAt(*blog, "control");
+  }
   site.control = stringAt(info, "control");
   site.pluginZip = stringAt(info, "plugin_zip");
   site.pluginFolder = stringAt(info, "plugin_folder");

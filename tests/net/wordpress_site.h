@@ -39,6 +39,10 @@ struct WordPressSite {
   WordPressLogin subscriber;     // a Subscriber
   std::string version;           // WordPress's own, "6.1.9" or "6.8.12"
   bool plainPermalinks = false;  // else pretty ones: /%postname%/
+  // A second WordPress with the plugin, installed in the folder /blog of the same host.
+  std::string blogSite;  // "https://shop.test/blog"
+  WordPressLogin blogAdmin;
+  std::string blogControl;
 };
 
 // The path and query of a REST route ("/quillmere/v1/status") as this site's permalinks give
