@@ -3,9 +3,11 @@
 // the way an administrator would, through WordPress's own functions (Debian packages no
 // wp-cli). Run as root by scripts/wordpress, or by the tests through <run folder>/wp.
 //
-//   php wordpress-site.php SITE install ADMIN_EMAIL EDITOR_EMAIL
-//       installs WordPress, pretty permalinks, an administrator "admin" and an editor
-//       "editor", each with an application password; prints them as JSON
+//   php wordpress-site.php SITE install ADMIN_EMAIL EDITOR_EMAIL [pretty|plain]
+//       installs WordPress with pretty (/%postname%/, the default) or plain permalinks, an
+//       administrator "admin", an editor "editor" and a subscriber "subscriber", each with
+//       an application password;
+//       prints them and WordPress's version as JSON
 //   php wordpress-site.php SITE install-plugin ZIP   the upload page's installer, replacing
 //                                                     a plugin already there
 //   php wordpress-site.php SITE activate | deactivate | uninstall
@@ -15,8 +17,12 @@
 //   php wordpress-site.php SITE option-get            {"exists":..,"value":..,"autoload":..}
 //   php wordpress-site.php SITE option-set JSON       stores the decoded JSON as it is
 //   php wordpress-site.php SITE option-delete
+//   php wordpress-site.php SITE app-password LOGIN [old]
+//       a new application password for LOGIN, printed as WordPress shows it; with "old",
+//       stored as WordPress before 6.8 stored it (a phpass hash), as on a site upgraded since
 //
-// The host is shop.test, or QUILLMERE_SITE_HOST. Exits 0 on success; on failure prints one line to standard error and exits 1.
+// The host is shop.test, or QUILLMERE_SITE_HOST; a site in a folder of it names the folder in
+// QUILLMERE_SITE_PATH ("/blog"). Exits 0 on success; on failure prints one line to standard error and exits 1.
 
 const QUILLMERE_SITE_PLUGIN = 'quillmere/quillmere.php';
 const QUILLMERE_SITE_OPTION = 'quillmere_record';
@@ -42,10 +48,11 @@ $_SERVER['HTTP_HOST'] = getenv('QUILLMERE_SITE_HOST') ?: 'shop.test';
 $_SERVER['SERVER_NAME'] = $_SERVER['HTTP_HOST'];
 $_SERVER['HTTPS'] = 'on';
 $_SERVER['SERVER_PORT'] = '443';
-$_SERVER['REQUEST_URI'] = '/';
+$folder = rtrim((string) getenv('QUILLMERE_SITE_PATH'), '/');
+$_SERVER['REQUEST_URI'] = $folder . '/';
 $_SERVER['REQUEST_METHOD'] = 'GET';
-$_SERVER['SCRIPT_NAME'] = '/index.php';
-$_SERVER['PHP_SELF'] = '/index.php';
+$_SERVER['SCRIPT_NAME'] = $folder . '/index.php';
+$_SERVER['PHP_SELF'] = $folder . '/index.php';
 
 if ($command === 'install') {
     // Without it wp-settings sees no tables and answers with a redirect to the installer.
@@ -60,16 +67,34 @@ add_filter('pre_http_request', function () {
     return new WP_Error('quillmere_offline', 'The test site is offline.');
 }, 1);
 
-function application_password($user_id) {
-    $made = WP_Application_Passwords::create_new_application_password($user_id, array('name' => 'Quillmere tests'));
+function application_password($user_id, $old = false) {
+    // WordPress wants every application password of a user to have a name of its own.
+    $name = 'Quillmere tests ' . wp_generate_password(8, false);
+    $made = WP_Application_Passwords::create_new_application_password($user_id, array('name' => $name));
     if (is_wp_error($made)) {
         fail('application password: ' . $made->get_error_message());
+    }
+    if ($old) {
+        // WordPress before 6.8 kept a portable phpass hash of the password; an upgrade leaves
+        // such hashes as they are.
+        require_once ABSPATH . WPINC . '/class-phpass.php';
+        $hasher = new PasswordHash(8, true);
+        $items = WP_Application_Passwords::get_user_application_passwords($user_id);
+        foreach ($items as $i => $item) {
+            if ($item['uuid'] === $made[1]['uuid']) {
+                $items[$i]['password'] = $hasher->HashPassword($made[0]);
+            }
+        }
+        if (!update_user_meta($user_id, WP_Application_Passwords::USERMETA_KEY_APPLICATION_PASSWORDS, $items)) {
+            fail('application password: the old hash was not stored');
+        }
+        clean_user_cache($user_id);
     }
     // As WordPress shows it to the user: groups of four, separated by spaces.
     return WP_Application_Passwords::chunk_password($made[0]);
 }
 
-function install_site($admin_email, $editor_email) {
+function install_site($admin_email, $editor_email, $permalinks) {
     // The site has no mail: the new-site notice would only call a missing sendmail.
     if (!function_exists('wp_new_blog_notification')) {
         function wp_new_blog_notification() {
@@ -81,7 +106,7 @@ function install_site($admin_email, $editor_email) {
         fail('wp_install failed');
     }
     global $wp_rewrite;
-    $wp_rewrite->set_permalink_structure('/%postname%/');
+    $wp_rewrite->set_permalink_structure($permalinks === 'plain' ? '' : '/%postname%/');
     flush_rewrite_rules(false);
 
     $editor_id = wp_insert_user(array(
@@ -93,7 +118,18 @@ function install_site($admin_email, $editor_email) {
     if (is_wp_error($editor_id)) {
         fail('editor: ' . $editor_id->get_error_message());
     }
+    $subscriber_email = 'subscriber@' . $_SERVER['HTTP_HOST'];
+    $subscriber_id = wp_insert_user(array(
+        'user_login' => 'subscriber',
+        'user_email' => $subscriber_email,
+        'user_pass' => wp_generate_password(32),
+        'role' => 'subscriber',
+    ));
+    if (is_wp_error($subscriber_id)) {
+        fail('subscriber: ' . $subscriber_id->get_error_message());
+    }
     echo json_encode(array(
+        'version' => get_bloginfo('version'),
         'admin' => array(
             'login' => 'admin',
             'email' => $admin_email,
@@ -103,6 +139,11 @@ function install_site($admin_email, $editor_email) {
             'login' => 'editor',
             'email' => $editor_email,
             'password' => application_password((int) $editor_id),
+        ),
+        'subscriber' => array(
+            'login' => 'subscriber',
+            'email' => $subscriber_email,
+            'password' => application_password((int) $subscriber_id),
         ),
     ), JSON_UNESCAPED_SLASHES) . "\n";
 }
@@ -154,10 +195,10 @@ function option_get() {
 
 switch ($command) {
     case 'install':
-        if (count($args) !== 2) {
-            fail('install ADMIN_EMAIL EDITOR_EMAIL');
+        if (count($args) < 2 || count($args) > 3 || !in_array($args[2] ?? 'pretty', array('pretty', 'plain'), true)) {
+            fail('install ADMIN_EMAIL EDITOR_EMAIL [pretty|plain]');
         }
-        install_site($args[0], $args[1]);
+        install_site($args[0], $args[1], $args[2] ?? 'pretty');
         break;
     case 'install-plugin':
         if (count($args) !== 1) {
@@ -217,6 +258,16 @@ switch ($command) {
         break;
     case 'option-delete':
         delete_option(QUILLMERE_SITE_OPTION);
+        break;
+    case 'app-password':
+        if (count($args) < 1 || count($args) > 2 || (count($args) === 2 && $args[1] !== 'old')) {
+            fail('app-password LOGIN [old]');
+        }
+        $user = get_user_by('login', $args[0]);
+        if (!$user) {
+            fail("no user {$args[0]}");
+        }
+        echo application_password($user->ID, count($args) === 2) . "\n";
         break;
     default:
         fail("unknown command $command");

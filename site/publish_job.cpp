@@ -4,6 +4,7 @@
 #include "paymail/published_name.h"
 #include "site/site_reply.h"
 #include "site/site_request.h"
+#include "site/site_routes.h"
 #include "site/site_url.h"
 #include "vault/json_file.h"
 #include "vault/wallet_access.h"
@@ -46,6 +47,17 @@ std::string otherNames(const Json& reply, const std::string& alias, const std::s
   return list;
 }
 
+// The folder as the status line shows it. It comes from the site's reply: one that is long or
+// holds anything but printable ASCII (a line break, say) is named only as "a folder", so the
+// status stays one short line.
+std::string shownFolder(const std::string& folder) {
+  if (folder.size() > 60) return "a folder";
+  for (char c : folder) {
+    if (c < 0x20 || c > 0x7e) return "a folder";
+  }
+  return folder;
+}
+
 }  // namespace
 
 std::string publishNameJob(const JobInputs& in) {
@@ -61,12 +73,19 @@ std::string publishNameJob(const JobInputs& in) {
   const std::string pubkey = toLowerAscii(identityPubkey());
   const std::string address = paymentAddress();
   if (pubkey.size() != 66 || address.size() < 26) return "This Kivo has no payment address yet.";
-  if (probePlugin(site.base, in.timeouts) != PluginState::Current)
+  const SiteRoutes routes = findSiteRoutes(site.base, in.timeouts);
+  if (routes.state != PluginState::Current)
     return "Press Install plugin and upload the zip over the one on the site.";
+  // Payers ask the host's root for /.well-known/bsvalias; a WordPress in a folder never sees
+  // that request, so a name published there could not be found.
+  if (const std::string folder = siteFolder(routes, site); !folder.empty())
+    return "WordPress is in " + shownFolder(folder) + " on " + site.host +
+           ", but payers look for the name at the root of " + site.host +
+           ", so it would not be found.";
 
   const Json body = {{"address", address},    {"alias", in.alias},     {"house", housePaymail()},
                      {"login_pass", in.pass}, {"login_user", in.user}, {"pubkey", pubkey}};
-  const SiteReply reply = siteRequest("POST", site.base + "/wp-json/quillmere/v1/name",
+  const SiteReply reply = siteRequest("POST", routeUrl(routes, "/quillmere/v1/name"),
                                       jsonText(body, -1), in.user, in.pass, in.timeouts);
   if (std::string refusal = loginErrorText(reply); !refusal.empty()) return refusal;
   if (reply.status == 404) return "Install the plugin first.";

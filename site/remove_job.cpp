@@ -4,6 +4,7 @@
 #include "paymail/payname_record.h"
 #include "site/site_reply.h"
 #include "site/site_request.h"
+#include "site/site_routes.h"
 #include "site/site_url.h"
 #include "vault/json_file.h"
 #include "wallet/job_connections.h"
@@ -15,11 +16,12 @@ std::string removeNameJob(const JobInputs& in) {
   if (!isPaymailAlias(in.alias)) return "Type the name to remove.";
   const SiteUrl site = normaliseSite(in.site);
   if (!site.ok || in.user.empty() || in.pass.empty()) return "Add the site login in settings.";
-  if (probePlugin(site.base, in.timeouts) != PluginState::Current)
+  const SiteRoutes routes = findSiteRoutes(site.base, in.timeouts);
+  if (routes.state != PluginState::Current)
     return "Press Install plugin and upload the zip over the one on the site.";
 
   const Json body = {{"alias", in.alias}, {"login_pass", in.pass}, {"login_user", in.user}};
-  const SiteReply reply = siteRequest("DELETE", site.base + "/wp-json/quillmere/v1/name",
+  const SiteReply reply = siteRequest("DELETE", routeUrl(routes, "/quillmere/v1/name"),
                                       jsonText(body, -1), in.user, in.pass, in.timeouts);
   if (std::string refusal = loginErrorText(reply); !refusal.empty()) return refusal;
   if (reply.status == 404) return "Install the plugin first.";

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "site/site_routes.h"
 #include "vault/json_file.h"
 
 namespace quillmere {
@@ -31,8 +32,7 @@ PluginState pluginStateOf(const SiteReply& reply) {
 }
 
 PluginState probePlugin(const std::string& base, SiteTimeouts timeouts) {
-  return pluginStateOf(
-      siteRequest("GET", base + "/wp-json/quillmere/v1/status", {}, {}, {}, timeouts));
+  return findSiteRoutes(base, timeouts).state;
 }
 
 std::string loginErrorText(const SiteReply& reply) {

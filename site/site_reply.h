@@ -18,7 +18,8 @@ enum class PluginState {
 // raw bytes: the plugin writes compact JSON, so "login":"names" never has a space after the colon.
 PluginState pluginStateOf(const SiteReply& reply);
 
-// GET base + "/wp-json/quillmere/v1/status" without credentials. A failed transfer is Absent.
+// The state that findSiteRoutes (site/site_routes.h) finds: the status route in either of
+// WordPress's forms, without credentials. A failed transfer is Absent.
 // Blocking: worker threads only.
 PluginState probePlugin(const std::string& base, SiteTimeouts timeouts = {});
 

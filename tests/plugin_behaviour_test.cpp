@@ -202,14 +202,17 @@ TEST(PluginBehaviourTest, RemoveDropsTheNameAndToleratesAnAbsentOne) {
 // ---- The public routes --------------------------------------------------------------------
 
 TEST(PluginBehaviourTest, StatusShowsTheLoginMarkerAndTheStoredNames) {
+  // "home" tells the program where WordPress is installed on its host.
   EXPECT_EQ(
       runPlugin({{"call", "status"}})["wire"],
-      R"({"ok":true,"version":"0.001","login":"names","host":"shop.test","alias":"","set":false})");
+      R"({"ok":true,"version":"0.001","login":"names","host":"shop.test","alias":"","set":false,)"
+      R"("home":"https:\/\/shop.test"})");
   EXPECT_EQ(
       runPlugin({{"call", "status"},
                  {"home", "https://Shop.Test/blog/"},
                  {"option", {{"rows", {row("alice"), row("bob")}}}}})["wire"],
-      R"({"ok":true,"version":"0.001","login":"names","host":"shop.test","alias":"alice bob","set":true})");
+      R"({"ok":true,"version":"0.001","login":"names","host":"shop.test","alias":"alice bob",)"
+      R"("set":true,"home":"https:\/\/Shop.Test\/blog"})");
 }
 
 TEST(PluginBehaviourTest, LookupsFindTheRouteAliasInAnyCase) {
@@ -280,29 +283,57 @@ TEST(PluginBehaviourTest, PaymentDestinationIsTheScriptOfTheStoredAddress) {
   }
 }
 
+// The addresses are WordPress's REST addresses, whatever form the site's permalinks give them.
 TEST(PluginBehaviourTest, WellKnownDocumentIsServedForItsExactPathOnly) {
-  const std::string document =
-      R"({"bsvalias":"1.0","capabilities":{)"
-      R"("pki":"https://shop.test/wp-json/quillmere/v1/id/{alias}",)"
-      R"("0c4339ef99c2f5cc":"https://shop.test/wp-json/quillmere/v1/id/{alias}",)"
-      R"("paymentDestination":"https://shop.test/wp-json/quillmere/v1/address/{alias}",)"
-      R"("759684b1a7631987":"https://shop.test/wp-json/quillmere/v1/address/{alias}"}})";
+  auto document = [](const std::string& rest) {
+    return R"({"bsvalias":"1.0","capabilities":{"pki":")" + rest + R"(quillmere/v1/id/{alias}",)" +
+           R"("0c4339ef99c2f5cc":")" + rest + R"(quillmere/v1/id/{alias}",)" +
+           R"("paymentDestination":")" + rest + R"(quillmere/v1/address/{alias}",)" +
+           R"("759684b1a7631987":")" + rest + R"(quillmere/v1/address/{alias}"}})";
+  };
+  const std::string pretty = document("https://shop.test/wp-json/");
   struct Case {
     const char* uri;
+    const char* permalinks;
     Json sent;
   };
   const std::vector<Case> cases = {
-      {"/.well-known/bsvalias", document},
-      {"/.well%2Dknown/bsvalias?x=1", document},
-      {"/.well-known/bsvalias/", nullptr},
-      {"/blog/.well-known/bsvalias", nullptr},
-      {"/", nullptr},
+      {"/.well-known/bsvalias", "pretty", pretty},
+      {"/.well%2Dknown/bsvalias?x=1", "pretty", pretty},
+      {"/.well-known/bsvalias", "plain", document("https://shop.test/index.php?rest_route=/")},
+      {"/.well-known/bsvalias/", "pretty", nullptr},
+      {"/blog/.well-known/bsvalias", "pretty", nullptr},
+      {"/", "pretty", nullptr},
+      {"/?rest_route=/.well-known/bsvalias", "plain", nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.uri);
-    const Json report =
-        runPlugin({{"call", "well_known"}, {"uri", c.uri}, {"home", "https://shop.test/"}});
+    SCOPED_TRACE(std::string(c.uri) + " " + c.permalinks);
+    const Json report = runPlugin({{"call", "well_known"},
+                                   {"uri", c.uri},
+                                   {"home", "https://shop.test/"},
+                                   {"permalinks", c.permalinks}});
     EXPECT_EQ(report["sent"], c.sent);
+  }
+}
+
+// Before WordPress matches a paymail route: an encoded alias from a path is decoded, and a
+// "+" that PHP turned into a space in a query is put back; other routes are left alone.
+TEST(PluginBehaviourTest, PaymailRouteAliasesArriveAsTheyWereMeant) {
+  struct Case {
+    const char* route;
+    const char* seen;
+  } cases[] = {
+      {"/quillmere/v1/id/alice", "/quillmere/v1/id/alice"},
+      {"/quillmere/v1/id/a%2Bb", "/quillmere/v1/id/a+b"},
+      {"/quillmere/v1/address/shop tips", "/quillmere/v1/address/shop+tips"},
+      {"/quillmere/v1/id/a%2Fb", "/quillmere/v1/id/a/b"},
+      {"/quillmere/v1/name", "/quillmere/v1/name"},
+      {"/wp/v2/users/me one", "/wp/v2/users/me one"},
+      {"/quillmere/v1/id/a b/c", "/quillmere/v1/id/a b/c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    EXPECT_EQ(runPlugin({{"call", "parse_request"}, {"route", c.route}})["route"], c.seen);
   }
 }
 
@@ -389,6 +420,16 @@ TEST(PluginBehaviourTest, LoginCheckAdmitsOnlyAnAdministratorsApplicationPasswor
        true,
        true,
        1},
+      {"password with dashes and a pasted newline",
+       {{"login_user", "admin"}, {"login_pass", "abcd-1234-EFGH\r\n"}},
+       true,
+       true,
+       1},
+      {"only separators",
+       {{"login_user", "admin"}, {"login_pass", " - \n"}},
+       true,
+       refused("incorrect_password", "WordPress refused that application password.", 401),
+       0},
       {"e-mail in place of the login name",
        {{"login_user", "admin@shop.test"}, {"login_pass", "abcd1234EFGH"}},
        true,
@@ -418,14 +459,22 @@ TEST(PluginBehaviourTest, LoginCheckAdmitsOnlyAnAdministratorsApplicationPasswor
        true,
        refused("quillmere_admin", "That user is not an Administrator.", 403),
        0},
+      {"right password of an editor, in groups",
+       {{"login_user", "editor"}, {"login_pass", "edit 1234 "}},
+       true,
+       refused("quillmere_admin", "That user is not an Administrator.", 403),
+       0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Json request = {{"call", "allow"}, {"users", users}, {"apps", c.apps}};
-    if (!c.body.is_null()) request["json"] = c.body;
-    const Json report = runPlugin(request);
-    EXPECT_EQ(report["reply"], c.reply);
-    EXPECT_EQ(report["user"], c.user);
+  // Both of WordPress's checks: wp_check_password before 6.8, check_password from 6.8 on.
+  for (bool checker : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (checker ? ", check_password" : ", wp_check_password"));
+      Json request = {{"call", "allow"}, {"users", users}, {"apps", c.apps}, {"checker", checker}};
+      if (!c.body.is_null()) request["json"] = c.body;
+      const Json report = runPlugin(request);
+      EXPECT_EQ(report["reply"], c.reply);
+      EXPECT_EQ(report["user"], c.user);
+    }
   }
 }
 

@@ -30,7 +30,11 @@ TEST_F(InstallJobNetTest, StatusReplyChoosesBetweenNothingAndTheTwoInstructions)
     ScriptedReply reply;
     std::string status;
     bool written;
+    // What the probe asked for: the status route, and where no plugin answered it, the same
+    // route in WordPress's plain-permalink form.
+    std::vector<std::string> asked = {StatusPath};
   };
+  const std::string plainStatus = "/index.php?rest_route=/quillmere/v1/status";
   const std::vector<Case> cases = {
       {"current plugin",
        jsonReply(200, {{"ok", true}, {"version", "0.001"}, {"login", "names"}, {"set", false}}),
@@ -39,10 +43,12 @@ TEST_F(InstallJobNetTest, StatusReplyChoosesBetweenNothingAndTheTwoInstructions)
        "Quillmere.zip is selected in the folder that opened. Upload it over the plugin already "
        "there. This one sends the login in the form.",
        true},
-      {"no route", jsonReply(404, {{"code", "rest_no_route"}}),
+      {"no route",
+       jsonReply(404, {{"code", "rest_no_route"}}),
        "Quillmere.zip is selected in the folder that opened. Upload it, activate it, then press "
        "Install plugin again.",
-       true},
+       true,
+       {StatusPath, plainStatus}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,11 +64,14 @@ TEST_F(InstallJobNetTest, StatusReplyChoosesBetweenNothingAndTheTwoInstructions)
     if (c.written) {
       EXPECT_TRUE(readText(zipPath()) == pluginZipBytes(platform::embeddedPluginText()));
     }
-    // The probe asks once and without the login.
+    // The probe asks without the login.
     const std::vector<test::RecordedRequest> seen = server.requests();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].target, StatusPath);
-    EXPECT_FALSE(seen[0].hasHeader("authorization"));
+    ASSERT_EQ(seen.size(), c.asked.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].target, c.asked[i]);
+      EXPECT_FALSE(seen[i].hasHeader("authorization"));
+      EXPECT_FALSE(seen[i].hasHeader("x-quillmere-auth"));
+    }
   }
 }
 

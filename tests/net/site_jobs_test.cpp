@@ -331,5 +331,104 @@ TEST_F(SiteJobsNetTest, RemoveWorksWithoutAWallet) {
   EXPECT_EQ(removeNameJob(inputs("alice")), "Removed alice@shop.test.");
 }
 
+// With plain permalinks WordPress answers /wp-json/ with a page of its own; the plugin answers
+// in the "?rest_route=" form, and the job's requests then use that form.
+TEST_F(SiteJobsNetTest, JobsUseTheRouteFormThatAnswered) {
+  const std::string plainStatus = "/index.php?rest_route=/quillmere/v1/status";
+  const std::string plainName = "/index.php?rest_route=/quillmere/v1/name";
+  std::vector<ScriptedRoute> routes = {
+      {.path = StatusRoute,
+       .replies = {{.status = 200,
+                    .body = "<!doctype html><title>Shop</title>",
+                    .headers = {{"Content-Type", "text/html"}}}}},
+      {.path = plainStatus, .replies = {statusCurrent()}},
+      {.method = "POST", .path = plainName, .replies = {nameTaken({"alice"})}},
+      {.method = "DELETE",
+       .path = plainName,
+       .replies = {jsonReply(200, {{"aliases", Json::array()}})}},
+  };
+  for (ScriptedRoute& route : paymailRoutes("shop.test", test::IdentityA, test::PaymentAddressA0))
+    routes.push_back(route);
+  test::ScriptedServer site;
+  ASSERT_TRUE(site.start({.names = {"shop.test"}}, routes)) << site.error();
+
+  EXPECT_EQ(publishNameJob(inputs()), "Kivo kept alice@shop.test.");
+  std::vector<test::RecordedRequest> seen = site.requests();
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[0].target, StatusRoute);
+  EXPECT_EQ(seen[1].target, plainStatus);
+  EXPECT_EQ(seen[2].method, "POST");
+  EXPECT_EQ(seen[2].target, plainName);
+  EXPECT_EQ(seen[2].header("x-quillmere-auth"), "Basic YWRtaW46YWJjZEVGR0hpamtsTU5PUHFyc3RVVldY");
+
+  site.clearRequests();
+  EXPECT_EQ(removeNameJob(inputs()), "Removed alice@shop.test.");
+  seen = site.requests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[2].method, "DELETE");
+  EXPECT_EQ(seen[2].target, plainName);
+}
+
+// Payers ask the root of the host for the well-known document, which a WordPress in a folder
+// never sees: the job says so instead of publishing. The status reply's home address decides;
+// the typed address only where the reply names none.
+TEST_F(SiteJobsNetTest, PublishRefusesAWordPressInAFolder) {
+  const std::string inFolder =
+      "WordPress is in /blog on shop.test, but payers look for the name at the root of "
+      "shop.test, so it would not be found.";
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string statusPath;
+    Json status;
+    std::string text;
+  };
+  const Json plugin = {{"ok", true}, {"login", "names"}};
+  auto withHome = [&](const std::string& home) {
+    Json status = plugin;
+    status["home"] = home;
+    return status;
+  };
+  const std::vector<Case> cases = {
+      {"typed folder, reply names no home", "shop.test/blog", "/blog" + std::string(StatusRoute),
+       plugin, inFolder},
+      {"typed folder, home in it", "https://shop.test/blog/", "/blog" + std::string(StatusRoute),
+       withHome("https://shop.test/blog/"), inFolder},
+      {"typed root that reaches a WordPress in a folder", "shop.test", StatusRoute,
+       withHome("https://shop.test/blog"), inFolder},
+      {"a home with a line break in its folder", "shop.test", StatusRoute,
+       withHome("https://shop.test/blog\nKivo kept alice@shop.test."),
+       "WordPress is in a folder on shop.test, but payers look for the name at the root of "
+       "shop.test, so it would not be found."},
+      {"a home with a long folder", "shop.test", StatusRoute,
+       withHome("https://shop.test/" + std::string(100, 'b')),
+       "WordPress is in a folder on shop.test, but payers look for the name at the root of "
+       "shop.test, so it would not be found."},
+      {"typed folder that reaches a WordPress at the root", "shop.test/blog",
+       "/blog" + std::string(StatusRoute), withHome("https://shop.test"),
+       "Kivo kept alice@shop.test."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ScriptedRoute> routes = {
+        {.path = c.statusPath, .replies = {jsonReply(200, c.status)}},
+        {.method = "POST",
+         .path = c.statusPath.substr(0, c.statusPath.size() - 7) + "/name",
+         .replies = {nameTaken({"alice"})}},
+    };
+    for (ScriptedRoute& route : paymailRoutes("shop.test", test::IdentityA, test::PaymentAddressA0))
+      routes.push_back(route);
+    test::ScriptedServer site;
+    ASSERT_TRUE(site.start({.names = {"shop.test"}}, routes)) << site.error();
+    JobInputs in = inputs();
+    in.site = c.typed;
+    EXPECT_EQ(publishNameJob(in), c.text);
+    bool posted = false;
+    for (const test::RecordedRequest& r : site.requests()) posted = posted || r.method == "POST";
+    EXPECT_EQ(posted, c.text.find("but payers look") == std::string::npos);
+    removePayname("alice@shop.test");
+  }
+}
+
 }  // namespace
 }  // namespace quillmere

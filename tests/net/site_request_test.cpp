@@ -427,14 +427,23 @@ TEST_F(SiteRequestNetTest, ProbeReadsThePluginStateFromTheStatusRoute) {
   // No route: WordPress's 404.
   EXPECT_EQ(probePlugin("https://shop.test"), PluginState::Absent);
 
+  // A reply that shows no plugin is asked again in WordPress's plain-permalink form; a plugin
+  // found at once is not.
   const auto seen = server.requests();
-  ASSERT_EQ(seen.size(), 5u);
+  ASSERT_EQ(seen.size(), 8u);
   EXPECT_EQ(seen[0].method, "GET");
   EXPECT_EQ(seen[0].target, std::string("/blog") + StatusPath);
   EXPECT_FALSE(seen[0].hasHeader("authorization"));
   EXPECT_FALSE(seen[0].hasHeader("x-quillmere-auth"));
+  EXPECT_EQ(seen[1].target, std::string("/blog") + StatusPath);
+  EXPECT_EQ(seen[2].target, std::string("/blog") + StatusPath);
+  EXPECT_EQ(seen[3].method, "GET");
+  EXPECT_EQ(seen[3].target, "/blog/index.php?rest_route=/quillmere/v1/status");
+  EXPECT_FALSE(seen[3].hasHeader("authorization"));
+  EXPECT_FALSE(seen[3].hasHeader("x-quillmere-auth"));
+  EXPECT_EQ(seen[7].target, "/index.php?rest_route=/quillmere/v1/status");
 
-  // Nobody listening at all.
+  // Nobody listening at all: no second try.
   server.stop();
   EXPECT_EQ(probePlugin("https://shop.test/blog"), PluginState::Absent);
 }

@@ -1,6 +1,8 @@
-// The plugin's public answers on the real WordPress next to a plain WordPress REST request on
-// the same site, each a whole request as the program makes it (a new TLS connection each
-// time), so the plugin's own cost shows as a ratio. Figures, not a test; one command line:
+// The plugin's public answers on the real WordPress next to a plain WordPress REST request and
+// a static file on the same site, each a whole request as a payer makes it (a new TLS
+// connection each time), so the plugin's own cost shows as a ratio. The well-known answer
+// starts every payer's lookup; the goal is that it costs at most twice the static file.
+// Figures, not a test; one command line:
 //   scripts/testnet run -- scripts/wordpress run --
 //     build/default/tests/net/quillmere_net_bench --benchmark_filter=WordPress
 #include <benchmark/benchmark.h>
@@ -21,6 +23,8 @@ constexpr const char* Status = "/wp-json/quillmere/v1/status";
 constexpr const char* RestIndex = "/wp-json/";
 // A file nginx serves itself: the cost of the connection and TLS alone.
 constexpr const char* StaticFile = "/readme.html";
+// A name stored for the key lookups.
+constexpr const char* Alias = "alice";
 
 bool siteOrSkip(benchmark::State& state, test::WordPressSite& site) {
   curl_global_init(CURL_GLOBAL_ALL);
@@ -28,7 +32,21 @@ bool siteOrSkip(benchmark::State& state, test::WordPressSite& site) {
     state.SkipWithError("needs scripts/wordpress run (inside scripts/testnet run)");
     return false;
   }
+  const Json rows = {
+      {"rows",
+       {{{"alias", Alias},
+         {"pubkey", "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4"},
+         {"address", "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf"},
+         {"house", ""}}}}};
+  if (!test::wordpressControl(site, {"option-set", rows.dump()})) {
+    state.SkipWithError("could not store a name on the site");
+    return false;
+  }
   return true;
+}
+
+std::string keyPath() {
+  return std::string("/wp-json/quillmere/v1/id/") + Alias;
 }
 
 // Milliseconds of one GET, or a negative value when it did not answer 200.
@@ -42,7 +60,7 @@ double timedGet(const std::string& url) {
 void BM_WordPressGet(benchmark::State& state, const char* path) {
   test::WordPressSite site;
   if (!siteOrSkip(state, site)) return;
-  const std::string url = site.site + path;
+  const std::string url = test::siteUrl(site, site.site, path);
   for (auto _ : state) {
     if (timedGet(url) < 0) {
       state.SkipWithError("the site did not answer 200");
@@ -51,6 +69,8 @@ void BM_WordPressGet(benchmark::State& state, const char* path) {
   }
 }
 BENCHMARK_CAPTURE(BM_WordPressGet, well_known, WellKnown)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WordPressGet, key, "/wp-json/quillmere/v1/id/alice")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WordPressGet, status, Status)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WordPressGet, rest_index, RestIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WordPressGet, static_file, StaticFile)->Unit(benchmark::kMillisecond);
@@ -59,13 +79,15 @@ BENCHMARK_CAPTURE(BM_WordPressGet, static_file, StaticFile)->Unit(benchmark::kMi
 void BM_WordPressRatios(benchmark::State& state) {
   test::WordPressSite site;
   if (!siteOrSkip(state, site)) return;
-  double wellKnown = 0, status = 0, rest = 0, file = 0;
+  auto url = [&](const std::string& path) { return test::siteUrl(site, site.site, path); };
+  double wellKnown = 0, key = 0, status = 0, rest = 0, file = 0;
   for (auto _ : state) {
-    const double a = timedGet(site.site + WellKnown);
-    const double b = timedGet(site.site + Status);
-    const double c = timedGet(site.site + RestIndex);
-    const double d = timedGet(site.site + StaticFile);
-    if (a < 0 || b < 0 || c < 0 || d < 0) {
+    const double a = timedGet(url(WellKnown));
+    const double b = timedGet(url(Status));
+    const double c = timedGet(url(RestIndex));
+    const double d = timedGet(url(StaticFile));
+    const double e = timedGet(url(keyPath()));
+    if (a < 0 || b < 0 || c < 0 || d < 0 || e < 0) {
       state.SkipWithError("the site did not answer 200");
       return;
     }
@@ -73,12 +95,16 @@ void BM_WordPressRatios(benchmark::State& state) {
     status += b;
     rest += c;
     file += d;
+    key += e;
   }
   const double rounds = static_cast<double>(state.iterations());
   state.counters["well_known_ms"] = wellKnown / rounds;
   state.counters["status_ms"] = status / rounds;
   state.counters["rest_index_ms"] = rest / rounds;
   state.counters["static_file_ms"] = file / rounds;
+  state.counters["key_ms"] = key / rounds;
+  state.counters["well_known_per_static"] = wellKnown / file;
+  state.counters["key_per_static"] = key / file;
   state.counters["well_known_per_rest"] = wellKnown / rest;
   state.counters["status_per_rest"] = status / rest;
 }

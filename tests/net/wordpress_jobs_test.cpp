@@ -120,8 +120,9 @@ TEST_F(WordPressJobsTest, PublishedNameIsVerifiedOverPaymailThenRemoved) {
     const std::string log = accessSince(logStart);
     for (const std::string& line :
          {c.documentHost + " 443 GET /.well-known/bsvalias 200",
-          "shop.test 443 GET /wp-json/quillmere/v1/id/" + c.alias + " 200",
-          "shop.test 443 POST /wp-json/quillmere/v1/address/" + c.alias + " 200"}) {
+          "shop.test 443 GET " + test::restPath(wp(), "/quillmere/v1/id/" + c.alias) + " 200",
+          "shop.test 443 POST " + test::restPath(wp(), "/quillmere/v1/address/" + c.alias) + " 200",
+          "shop.test 443 POST " + test::restPath(wp(), "/quillmere/v1/name") + " 200"}) {
       EXPECT_NE(log.find(line), std::string::npos) << line << " not in\n" << log;
     }
 
@@ -214,6 +215,31 @@ TEST_F(WordPressJobsTest, JobsWorkThroughAServerThatDropsAuthorization) {
   EXPECT_EQ(paynamesOfWallet(), "alice@shop.test");
 
   EXPECT_EQ(removeNameJob(inputs("alice")), "Removed alice@shop.test.");
+  EXPECT_EQ(paynamesOfWallet(), "");
+}
+
+// A WordPress in a folder of its host never sees the host's /.well-known/bsvalias, so no payer
+// could find a name published there: its status says where it is installed, and the publish
+// job says so in one line and sends nothing.
+TEST_F(WordPressJobsTest, PublishSaysWhenWordPressIsInAFolder) {
+  ASSERT_FALSE(wp().blogSite.empty()) << "scripts/wordpress serves no WordPress in /blog";
+  test::WordPressSite blog = wp();
+  blog.control = wp().blogControl;
+  const Json status =
+      rawRequest("GET", test::siteUrl(wp(), wp().blogSite, "/wp-json/quillmere/v1/status")).json();
+  EXPECT_EQ(status["home"], "https://shop.test/blog");
+  EXPECT_EQ(status["login"], "names");
+
+  const std::size_t logStart = test::fileSize(wp().accessLog);
+  for (const char* typed : {"shop.test/blog", "https://shop.test/blog/"}) {
+    SCOPED_TRACE(typed);
+    const JobInputs in = {"alice", typed, wp().blogAdmin.login, wp().blogAdmin.password, {}};
+    EXPECT_EQ(publishNameJob(in),
+              "WordPress is in /blog on shop.test, but payers look for the name at the root of "
+              "shop.test, so it would not be found.");
+  }
+  EXPECT_EQ(accessSince(logStart).find(" POST "), std::string::npos) << accessSince(logStart);
+  EXPECT_EQ(test::storedOption(blog)["exists"], false);
   EXPECT_EQ(paynamesOfWallet(), "");
 }
 

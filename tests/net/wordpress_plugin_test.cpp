@@ -2,6 +2,7 @@
 // MariaDB) over real TLS: every route, what WordPress and the plugin answer to each login, and
 // what bad input does to the stored names. Requests are raw, so each test chooses exactly
 // what goes over the wire; the program's own request is used where its wire form matters.
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -84,21 +85,26 @@ TEST_F(WordPressPluginTest, StatusRouteShowsTheCurrentPluginAndItsNames) {
   RawReply empty = rawRequest("GET", url(status));
   EXPECT_EQ(empty.status, 200);
   // The program recognises the plugin by these exact bytes.
+  // The program recognises the plugin by these exact bytes; "home" says where WordPress is.
   EXPECT_EQ(
       empty.body,
-      R"({"ok":true,"version":"0.001","login":"names","host":"shop.test","alias":"","set":false})");
+      R"({"ok":true,"version":"0.001","login":"names","host":"shop.test","alias":"","set":false,)"
+      R"("home":"https:\/\/shop.test"})");
 
   store(rowsOption({row("alice"), row("Bob")}));
   RawReply named = rawRequest("GET", url(status));
   EXPECT_EQ(named.status, 200);
   EXPECT_EQ(
       named.body,
-      R"({"ok":true,"version":"0.001","login":"names","host":"shop.test","alias":"alice bob","set":true})");
+      R"({"ok":true,"version":"0.001","login":"names","host":"shop.test","alias":"alice bob",)"
+      R"("set":true,"home":"https:\/\/shop.test"})");
 }
 
+// The addresses are WordPress's own REST addresses: "/wp-json/..." with pretty permalinks,
+// "/index.php?rest_route=..." with plain ones, where "/wp-json/" reaches no route.
 TEST_F(WordPressPluginTest, WellKnownDocumentAnswersItsPathOnly) {
-  const std::string pki = "https://shop.test/wp-json/quillmere/v1/id/{alias}";
-  const std::string pay = "https://shop.test/wp-json/quillmere/v1/address/{alias}";
+  const std::string pki = url("/wp-json/quillmere/v1/id/{alias}");
+  const std::string pay = url("/wp-json/quillmere/v1/address/{alias}");
   const Json document = {{"bsvalias", "1.0"},
                          {"capabilities",
                           {{"pki", pki},
@@ -124,9 +130,15 @@ TEST_F(WordPressPluginTest, WellKnownDocumentAnswersItsPathOnly) {
       EXPECT_EQ(reply.header("content-type"), "application/json; charset=utf-8");
       EXPECT_EQ(reply.json(), document) << reply.body;
       // Compact and with slashes as they are, like every reply of the plugin.
-      EXPECT_NE(reply.body.find(R"("pki":"https://shop.test/wp-json/)"), std::string::npos);
+      EXPECT_NE(reply.body.find(R"("pki":")" + pki + R"(")"), std::string::npos) << reply.body;
     } else {
-      EXPECT_EQ(reply.status, 404);
+      // With plain permalinks WordPress answers a path it has no page for with its front page
+      // or a redirect there.
+      if (wp().plainPermalinks) {
+        EXPECT_TRUE(reply.status == 200 || reply.status == 301) << reply.status;
+      } else {
+        EXPECT_EQ(reply.status, 404);
+      }
       EXPECT_EQ(reply.body.find("bsvalias"), std::string::npos) << reply.body;
     }
   }
@@ -139,8 +151,23 @@ TEST_F(WordPressPluginTest, WellKnownDocumentAnswersItsPathOnly) {
 TEST_F(WordPressPluginTest, NameRoutesTakeOnlyAnAdministratorsApplicationPassword) {
   const test::WordPressLogin& admin = wp().admin;
   const test::WordPressLogin& editor = wp().editor;
+  const test::WordPressLogin& subscriber = wp().subscriber;
   std::string compact = admin.password;
   std::erase(compact, ' ');
+  std::string dashed = admin.password;
+  std::replace(dashed.begin(), dashed.end(), ' ', '-');
+  // One made over WordPress's REST API, and one kept as WordPress before 6.8 kept them (a
+  // site upgraded since).
+  const RawReply made =
+      rawRequest("POST", url("/wp-json/wp/v2/users/me/application-passwords"),
+                 {JsonType, "Authorization: " + basicCredentials(admin.login, admin.password)},
+                 R"({"name":"made over REST"})");
+  ASSERT_EQ(made.status, 201) << made.body;
+  const std::string overRest = made.json().value("password", std::string());
+  std::string older;
+  ASSERT_TRUE(test::wordpressControl(wp(), {"app-password", admin.login, "old"}, &older));
+  while (!older.empty() && older.back() == '\n') older.pop_back();
+  ASSERT_FALSE(older.empty());
   std::string shouted = admin.password;
   for (char& ch : shouted) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   const Json missing = nullptr;
@@ -167,6 +194,21 @@ TEST_F(WordPressPluginTest, NameRoutesTakeOnlyAnAdministratorsApplicationPasswor
   const std::vector<Case> cases = {
       {"administrator, password as WordPress shows it", admin.login, admin.password, None, 200, {}},
       {"administrator, password without spaces", admin.login, compact, None, 200, {}},
+      {"administrator, password with dashes", admin.login, dashed, None, 200, {}},
+      {"administrator, password pasted with a space after it",
+       admin.login,
+       admin.password + " ",
+       None,
+       200,
+       {}},
+      {"administrator, password pasted with a newline",
+       admin.login,
+       admin.password + "\r\n",
+       Program,
+       200,
+       {}},
+      {"administrator, password made over the REST API", admin.login, overRest, Program, 200, {}},
+      {"administrator, password made before WordPress 6.8", admin.login, older, None, 200, {}},
       {"administrator by e-mail", admin.email, admin.password, None, 200, {}},
       {"administrator, login with spaces around",
        "  " + admin.login + " ",
@@ -182,6 +224,14 @@ TEST_F(WordPressPluginTest, NameRoutesTakeOnlyAnAdministratorsApplicationPasswor
        200,
        {}},
       {"editor", editor.login, editor.password, None, 403, notAdmin},
+      {"subscriber", subscriber.login, subscriber.password, None, 403, notAdmin},
+      {"subscriber, password with dashes and a newline", subscriber.login,
+       [&] {
+         std::string pass = subscriber.password;
+         std::replace(pass.begin(), pass.end(), ' ', '-');
+         return pass + "\n";
+       }(),
+       Program, 403, notAdmin},
       {"editor by e-mail, as the program sends it", editor.email, editor.password, Program, 403,
        notAdmin},
       {"administrator with the editor's password", admin.login, editor.password, None, 401, wrong},
@@ -490,6 +540,55 @@ TEST_F(WordPressPluginTest, PaymentDestinationCheckReadsTheScriptOfTheStoredAddr
   }
 }
 
+// A payer that knows nothing of WordPress: the well-known document, then only the addresses
+// it gives, with the alias put in as it is, on either permalink setting.
+TEST_F(WordPressPluginTest, PayerFindsTheNameThroughTheCapabilityDocumentAlone) {
+  store(rowsOption({row("alice"), row("shop+tips", OtherKey, OtherAddress)}));
+  const RawReply document = rawRequest("GET", wp().site + "/.well-known/bsvalias");
+  ASSERT_EQ(document.status, 200) << document.body;
+  const Json capabilities = document.json()["capabilities"];
+  ASSERT_TRUE(capabilities.is_object()) << document.body;
+  auto expand = [](std::string pattern, const std::string& alias) {
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"{alias}", alias}, {"{domain.tld}", "shop.test"}})
+      for (std::size_t at = pattern.find(key); at != std::string::npos; at = pattern.find(key))
+        pattern.replace(at, key.size(), value);
+    return pattern;
+  };
+  struct Case {
+    std::string alias;
+    std::string pubkey;
+    std::string address;
+  } cases[] = {{"alice", Key, Address}, {"shop+tips", OtherKey, OtherAddress}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alias);
+    for (const char* pki : {"pki", "0c4339ef99c2f5cc"}) {
+      const RawReply key =
+          rawRequest("GET", expand(capabilities.value(pki, std::string()), c.alias));
+      EXPECT_EQ(key.status, 200) << key.body;
+      EXPECT_EQ(key.json().value("pubkey", std::string()), c.pubkey) << key.body;
+      EXPECT_EQ(key.json().value("handle", std::string()), c.alias + "@shop.test");
+    }
+    const Json payer = {{"senderName", "Bob"},
+                        {"senderHandle", "bob@pay.test"},
+                        {"dt", "2026-12-18T12:00:00Z"},
+                        {"amount", 1000},
+                        {"purpose", "tip"}};
+    for (const char* destination : {"paymentDestination", "759684b1a7631987"}) {
+      const RawReply paid =
+          rawRequest("POST", expand(capabilities.value(destination, std::string()), c.alias),
+                     {JsonType}, payer.dump());
+      EXPECT_EQ(paid.status, 200) << paid.body;
+      EXPECT_EQ(paid.json().value("address", std::string()), c.address) << paid.body;
+      // What a payer's wallet pays is the script.
+      std::vector<PaymentOutput> outputs;
+      std::string error;
+      EXPECT_TRUE(parsePaymentDestinationReply(paid.body, outputs, error)) << error;
+      EXPECT_EQ(outputs, (std::vector<PaymentOutput>{{c.address, 1}}));
+    }
+  }
+}
+
 // What an earlier release stored, or what another hand left in the option, is read as far as
 // it makes sense and written back in the current layout by the next change.
 TEST_F(WordPressPluginTest, StoredOptionIsReadInEitherLayoutAndRewrittenInTheCurrentOne) {
@@ -620,7 +719,7 @@ TEST_F(WordPressPluginTest, LoginHeaderStandsInForAnAuthorizationTheServerDroppe
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RawReply reply = rawRequest("GET", c.site + me, c.headers);
+    RawReply reply = rawRequest("GET", test::siteUrl(wp(), c.site, me), c.headers);
     if (c.slug.empty()) {
       EXPECT_EQ(reply.status, 401) << reply.body;
     } else {
@@ -630,8 +729,9 @@ TEST_F(WordPressPluginTest, LoginHeaderStandsInForAnAuthorizationTheServerDroppe
   }
 
   // The program's own request works through that server too.
-  SiteReply posted = siteRequest("POST", wp().siteNoAuth + std::string(Api) + "/name",
-                                 nameBody("alice").dump(), admin.login, admin.password);
+  SiteReply posted =
+      siteRequest("POST", test::siteUrl(wp(), wp().siteNoAuth, std::string(Api) + "/name"),
+                  nameBody("alice").dump(), admin.login, admin.password);
   EXPECT_EQ(posted.status, 200) << posted.body;
   EXPECT_EQ(statusAliases(), "alice");
 }

@@ -87,16 +87,38 @@ bool loadWordPressSite(WordPressSite& site) {
   const Json info = parseJson(readText(std::string(folder) + "/wordpress.json"));
   if (!info.is_object()) return false;
   site.site = stringAt(info, "site");
+  site.version = stringAt(info, "version");
+  site.plainPermalinks = stringAt(info, "permalinks") == "plain";
   site.siteNoAuth = stringAt(info, "site_no_auth");
   site.admin = loginAt(info, "admin");
   site.editor = loginAt(info, "editor");
+  site.subscriber = loginAt(info, "subscriber");
+  if (auto blog = info.find("blog"); blog != info.end() && blog->is_object()) {
+    site.blogSite = stringAt(*blog, "site");
+    site.blogAdmin = loginAt(*blog, "admin");
+    site.blogControl = stringAt(*blog, "control");
+  }
   site.control = stringAt(info, "control");
   site.pluginZip = stringAt(info, "plugin_zip");
   site.pluginFolder = stringAt(info, "plugin_folder");
   site.phpLog = stringAt(info, "php_log");
   site.accessLog = stringAt(info, "access_log");
   return !site.site.empty() && !site.control.empty() && !site.admin.password.empty() &&
-         !site.editor.password.empty() && !site.pluginFolder.empty();
+         !site.editor.password.empty() && !site.subscriber.password.empty() &&
+         !site.pluginFolder.empty();
+}
+
+std::string restPath(const WordPressSite& site, const std::string& route) {
+  if (!site.plainPermalinks) return "/wp-json" + route;
+  std::string query = route;
+  if (const std::size_t mark = query.find('?'); mark != std::string::npos) query[mark] = '&';
+  return "/index.php?rest_route=" + query;
+}
+
+std::string siteUrl(const WordPressSite& site, const std::string& base, const std::string& path) {
+  constexpr std::string_view Rest = "/wp-json";
+  if (path.starts_with(Rest)) return base + restPath(site, path.substr(Rest.size()));
+  return base + path;
 }
 
 bool wordpressControl(const WordPressSite& site, const std::vector<std::string>& args,

@@ -35,8 +35,24 @@ struct WordPressSite {
   std::string pluginZip;   // the package this build wrote, as installed
   std::string pluginFolder;
   std::string phpLog;
-  std::string accessLog;  // lines of "host port method uri status"
+  std::string accessLog;         // lines of "host port method uri status"
+  WordPressLogin subscriber;     // a Subscriber
+  std::string version;           // WordPress's own, "6.1.9" or "6.8.12"
+  bool plainPermalinks = false;  // else pretty ones: /%postname%/
+  // A second WordPress with the plugin, installed in the folder /blog of the same host.
+  std::string blogSite;  // "https://shop.test/blog"
+  WordPressLogin blogAdmin;
+  std::string blogControl;
 };
+
+// The path and query of a REST route ("/quillmere/v1/status") as this site's permalinks give
+// it: "/wp-json" + route, or with plain permalinks "/index.php?rest_route=" + route. A query in
+// route ("/x?a=1") stays a query.
+std::string restPath(const WordPressSite& site, const std::string& route);
+
+// path on a base address ("https://www.shop.test"); a path that starts with "/wp-json" is a
+// REST route and is given in the site's own form (restPath).
+std::string siteUrl(const WordPressSite& site, const std::string& base, const std::string& path);
 
 // The site of QUILLMERE_WORDPRESS; false when there is none or its file cannot be read.
 bool loadWordPressSite(WordPressSite& site);
@@ -86,7 +102,8 @@ class WordPressTest : public NetTest {
   void TearDown() override;
 
   const WordPressSite& wp() const { return site_; }
-  std::string url(const std::string& path) const { return site_.site + path; }
+  // The site's address of path; "/wp-json/..." paths in the site's own REST form.
+  std::string url(const std::string& path) const { return siteUrl(site_, site_.site, path); }
 
  private:
   WordPressSite site_;
