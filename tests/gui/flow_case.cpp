@@ -1,0 +1,138 @@
+// The whole flow a person goes through, against the real WordPress of the test network:
+// connect, settings, Install plugin (the saved zip is installed on the site by the run-case
+// script, as an upload would), Publish, Remove. Steps that need the site's side are handed to
+// the script through files in the handshake folder: "<step>.ready" from here, "<step>.done"
+// (holding "ok" or what went wrong) back. Kivo is kivo-sim with its window, which counts the
+// message the program posts after a publish and a removal.
+#include "driver.h"
+#include "program_files.h"
+
+#include <cstdlib>
+
+namespace gui {
+
+void enterSettings(Session& session, const std::string& site, const std::string& user,
+                   const std::string& password);
+
+namespace {
+
+constexpr const char* WalletWords =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+
+// The count in kivo-sim's report file: its first line is "accepted N".
+int kivoAccepted(const Session& session) {
+  const std::string report = readFile(session.options.work + "\\kivo-window.txt");
+  if (report.rfind("accepted ", 0) != 0) return -1;
+  return std::atoi(report.c_str() + 9);
+}
+
+bool handOver(const Session& session, const std::string& step, const std::string& text, int timeout_ms) {
+  const std::string base = session.options.handshake + "\\" + step;
+  DeleteFileW(wide(base + ".done").c_str());
+  writeFile(base + ".ready", text);
+  std::string answer;
+  const bool done = waitFor([&] { return fileExists(base + ".done"); }, timeout_ms, 200);
+  if (!done) return check(false, "the run-case script finished step " + step);
+  Sleep(100);
+  answer = readFile(base + ".done");
+  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+  return checkEqual(answer, "ok", "step " + step + " on the site's side");
+}
+
+// Presses a job button and waits for the job's message: the button reads its label again.
+std::string runJob(Session& session, int id, const std::string& label, int timeout_ms) {
+  clickControl(session.main, id);
+  waitFor([&] { return textOf(session.main, id) == label; }, timeout_ms, 200);
+  checkEqual(textOf(session.main, id), label, "button " + std::to_string(id) + " after its job");
+  const std::string status = textOf(session.main, 1008);
+  note("status: " + status);
+  return status;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+    start = end + 1;
+  }
+  return out;
+}
+
+void flowCase(Session& session) {
+  HANDLE kivoWindow =
+      startKivoSim(session, "window --report \"" + session.options.work + "\\kivo-window.txt\" --timeout 900s");
+  check(waitFor([&] { return kivoAccepted(session) == 0; }, 10000), "kivo-sim's window is up");
+  std::string id;
+  checkEqual(runKivoSim(session, std::string("create --mnemonic \"") + WalletWords + "\" --name Demo", &id), 0,
+             "kivo-sim create");
+  while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+  HANDLE kivo = startKivoSim(session, "answer approve " + id + " --count 1 --timeout 120s");
+
+  if (!startApp(session)) return;
+  screenshot(session, "01-started");
+  clickControl(session.main, 1001);
+  note("status: " + textOf(session.main, 1008));
+  waitFor([&] { return textOf(session.main, 1001) == "Connect"; }, 40000, 200);
+  if (!checkEqual(textOf(session.main, 1008), "Connected.", "status after connecting")) return;
+  note("status: Connected.");
+  note("wallet: " + textOf(session.main, 1010) + " " + textOf(session.main, 1011));
+  screenshot(session, "02-connected");
+  if (kivo) {
+    WaitForSingleObject(kivo, 5000);
+    CloseHandle(kivo);
+  }
+
+  const std::vector<std::string> login = lines(readFile(session.options.handshake + "\\login"));
+  if (!check(login.size() >= 3, "the run-case script gave the site's login")) return;
+  enterSettings(session, login[0], login[1], login[2]);
+  screenshot(session, "03-settings");
+
+  const std::string saved = runJob(session, 1005, "Install plugin", 60000);
+  check(saved == "Quillmere.zip is selected in the folder that opened. Upload it, activate it, then press Install plugin again." ||
+            saved == "The zip is saved, and the folder did not open.",
+        "Install plugin on a site without the plugin saves the zip (status \"" + saved + "\")");
+  const std::string zip = dataRoot(session) + "\\payname\\quillmere.zip";
+  if (!check(fileExists(zip), "the zip is saved at " + zip)) return;
+  screenshot(session, "04-zip-saved");
+  if (!handOver(session, "install-zip", zip, 60000)) return;
+  checkEqual(runJob(session, 1005, "Install plugin", 60000), "Plugin is on the site.", "Install plugin once it is there");
+
+  clickControl(session.main, 1004);
+  typeText("alice");
+  checkEqual(textOf(session.main, 1012), "alice@shop.test", "NameHint");
+  const int before = kivoAccepted(session);
+  checkEqual(runJob(session, 1006, "Publish", 90000), "Kivo kept alice@shop.test.", "status after Publish");
+  waitFor([&] { return kivoAccepted(session) > before; }, 3000);
+  checkEqual(kivoAccepted(session), before + 1, "messages Kivo received after Publish");
+  checkEqual(textOf(session.main, 1013), "Kivo kept alice@shop.test", "KeptLine after Publish");
+  screenshot(session, "05-published");
+  if (!handOver(session, "published", "alice@shop.test\n" + textOf(session.main, 1011), 60000)) return;
+
+  checkEqual(runJob(session, 1007, "Remove", 60000), "Removed alice@shop.test.", "status after Remove");
+  waitFor([&] { return kivoAccepted(session) > before + 1; }, 3000);
+  checkEqual(kivoAccepted(session), before + 2, "messages Kivo received after Remove");
+  checkEqual(textOf(session.main, 1013), "", "KeptLine after Remove");
+  screenshot(session, "06-removed");
+  handOver(session, "removed", "alice@shop.test", 60000);
+
+  clickControl(session.main, 1018);
+  checkEqual(waitAppEnd(session), 0, "exit code after Close");
+  if (kivoWindow) {
+    TerminateProcess(kivoWindow, 0);
+    CloseHandle(kivoWindow);
+  }
+}
+
+}  // namespace
+
+void registerFlowCases(std::vector<Case>& cases) {
+  cases.push_back({"flow", flowCase, 96});
+  cases.push_back({"flow-144", flowCase, 144});
+}
+
+}  // namespace gui
