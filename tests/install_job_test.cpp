@@ -87,10 +87,10 @@ class ShowPackageTest : public test::TempDataRoot {
     chmod((bin + "/xdg-open").c_str(), 0755);
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
-    setenv("PATH", (bin + ":" + savedPath_).c_str(), 1);
+    test::setEnv("PATH", bin + ":" + savedPath_);
   }
   void TearDown() override {
-    setenv("PATH", savedPath_.c_str(), 1);
+    test::setEnv("PATH", savedPath_);
     TempDataRoot::TearDown();
   }
   std::string record() const { return base() + "/opened"; }

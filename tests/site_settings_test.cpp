@@ -21,13 +21,13 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
+    test::setEnv(name, value);
   }
   ~ScopedEnv() {
     if (old_)
-      ::setenv(name_, old_->c_str(), 1);
+      test::setEnv(name_, *old_);
     else
-      ::unsetenv(name_);
+      test::unsetEnv(name_);
   }
 
  private:

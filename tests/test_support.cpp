@@ -7,21 +7,40 @@
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
+// The one place of the tests that speaks to the OS itself: starting, reading and killing child
+// processes, the environment and temporary folders differ between Windows and POSIX.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 extern char** environ;
+#endif
 
 namespace quillmere::test {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+fs::path pathOf(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+}  // namespace
 
 void TempDataRoot::SetUp() {
   saved_.clear();
@@ -29,44 +48,224 @@ void TempDataRoot::SetUp() {
     const char* value = std::getenv(name);
     saved_.push_back({name, value != nullptr, value ? value : ""});
   }
-  std::string pattern = (fs::temp_directory_path() / "quillmere-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  base_ = pattern;
-  setenv("LOCALAPPDATA", base_.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (base_ + "/config").c_str(), 1);
+  base_ = makeTempFolder("quillmere-test");
+  ASSERT_FALSE(base_.empty());
+  setEnv("LOCALAPPDATA", base_);
+  setEnv("XDG_CONFIG_HOME", base_ + "/config");
 }
 
 void TempDataRoot::TearDown() {
   for (const SavedVariable& variable : saved_) {
     if (variable.set)
-      setenv(variable.name, variable.value.c_str(), 1);
+      setEnv(variable.name, variable.value);
     else
-      unsetenv(variable.name);
+      unsetEnv(variable.name);
   }
   std::error_code ignored;
-  fs::remove_all(base_, ignored);
+  fs::remove_all(pathOf(base_), ignored);
 }
 
 std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(pathOf(path), std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
 }
 
 void writeText(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  fs::create_directories(pathOf(path).parent_path());
+  std::ofstream out(pathOf(path), std::ios::binary | std::ios::trunc);
   out << text;
 }
 
 bool exists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
+  return fs::exists(fs::symlink_status(pathOf(path), ec));
 }
 
 void makeFolders(const std::string& path) {
-  fs::create_directories(path);
+  fs::create_directories(pathOf(path));
+}
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0);
+  std::wstring out(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+  return out;
+}
+
+// One argument quoted the way CommandLineToArgvW and the C runtime split it again.
+void appendQuoted(std::wstring& line, const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') line.append(backslashes * 2 + 1, L'\\');
+    else line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+}  // namespace
+
+std::string makeTempFolder(const std::string& stem) {
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return {};
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = temp / (stem + "-" + std::to_string(random() % 1000000000000ULL));
+    // False for a folder that was already there: only a fresh one will do.
+    if (fs::create_directory(candidate, ec)) {
+      const std::u8string text = candidate.generic_u8string();
+      return std::string(text.begin(), text.end());
+    }
+  }
+  return {};
+}
+
+void setEnv(const char* name, const std::string& value) {
+  // Both the Win32 block (GetEnvironmentVariableW, the children) and the C runtime's copy
+  // (getenv): they are separate in MinGW's runtime.
+  SetEnvironmentVariableW(wide(name).c_str(), wide(value).c_str());
+  _wputenv_s(wide(name).c_str(), wide(value).c_str());
+}
+
+void unsetEnv(const char* name) {
+  SetEnvironmentVariableW(wide(name).c_str(), nullptr);
+  _wputenv_s(wide(name).c_str(), L"");
+}
+
+namespace {
+
+// Starts the program with the given standard handles (nullptr: this process's own).
+ChildProcess spawn(const std::vector<std::string>& argv, HANDLE out, HANDLE err) {
+  ChildProcess child;
+  if (argv.empty()) return child;
+  std::wstring commandLine;
+  for (const std::string& a : argv) {
+    if (!commandLine.empty()) commandLine += L' ';
+    appendQuoted(commandLine, wide(a));
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  if (out != nullptr || err != nullptr) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out ? out : GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = err ? err : GetStdHandle(STD_ERROR_HANDLE);
+  }
+  PROCESS_INFORMATION info{};
+  const std::wstring program = wide(argv[0]);
+  if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     nullptr, &startup, &info)) {
+    CloseHandle(info.hThread);
+    child.pid = static_cast<int>(info.dwProcessId);
+    child.process = reinterpret_cast<std::intptr_t>(info.hProcess);
+  }
+  return child;
+}
+
+HANDLE createInheritable(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+ChildProcess startProcessWritingTo(const std::vector<std::string>& argv, const std::string& outPath,
+                                   const std::string& errPath) {
+  HANDLE out = createInheritable(outPath);
+  HANDLE err = createInheritable(errPath);
+  ChildProcess child;
+  if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) child = spawn(argv, out, err);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+  return child;
+}
+
+ChildProcess startProcess(const std::vector<std::string>& argv, bool captureStdout) {
+  if (!captureStdout) return spawn(argv, nullptr, nullptr);
+  ChildProcess child;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return child;
+  // Only the write end goes to the child: with the read end it would never see its end.
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  child = spawn(argv, writeEnd, nullptr);
+  CloseHandle(writeEnd);
+  if (child.pid > 0)
+    child.stdoutFd = _open_osfhandle(reinterpret_cast<intptr_t>(readEnd), _O_RDONLY | _O_BINARY);
+  else
+    CloseHandle(readEnd);
+  return child;
+}
+
+bool readLine(ChildProcess& child, std::string& line) {
+  line.clear();
+  char c;
+  for (;;) {
+    const int n = _read(child.stdoutFd, &c, 1);
+    if (n <= 0) return !line.empty();
+    if (c == '\n') return true;
+    if (c != '\r') line += c;
+  }
+}
+
+int waitProcess(ChildProcess& child) {
+  if (child.stdoutFd >= 0) {
+    _close(child.stdoutFd);
+    child.stdoutFd = -1;
+  }
+  if (child.pid <= 0) return -1;
+  HANDLE process = reinterpret_cast<HANDLE>(child.process);
+  DWORD code = 0;
+  const bool done = WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 &&
+                    GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  child.pid = -1;
+  child.process = 0;
+  return done ? static_cast<int>(code) : -1;
+}
+
+void killProcess(ChildProcess& child) {
+  if (child.pid > 0) TerminateProcess(reinterpret_cast<HANDLE>(child.process), KilledStatus);
+}
+
+#else
+
+std::string makeTempFolder(const std::string& stem) {
+  // mkdtemp makes it 0700, as a vault's base folder should be.
+  std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+void setEnv(const char* name, const std::string& value) {
+  setenv(name, value.c_str(), 1);
+}
+
+void unsetEnv(const char* name) {
+  unsetenv(name);
 }
 
 ChildProcess startProcess(const std::vector<std::string>& argv, bool captureStdout) {
@@ -121,6 +320,40 @@ int waitProcess(ChildProcess& child) {
   child.pid = -1;
   if (done < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void killProcess(ChildProcess& child) {
+  if (child.pid > 0) kill(child.pid, SIGKILL);
+}
+
+ChildProcess startProcessWritingTo(const std::vector<std::string>& argv, const std::string& outPath,
+                                   const std::string& errPath) {
+  ChildProcess child;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &files, nullptr, args.data(), environ) == 0) child.pid = pid;
+  posix_spawn_file_actions_destroy(&files);
+  return child;
+}
+
+#endif
+
+std::string withUnixLineEnds(std::string text) {
+  size_t out = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    text[out++] = text[i];
+  }
+  text.resize(out);
+  return text;
 }
 
 void forgetWallet() {

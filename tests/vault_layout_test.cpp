@@ -33,15 +33,15 @@ TEST_F(DataRootTest, FallsBackToTheUsersDataFolderWithoutLocalAppData) {
   };
   const char* oldHome = std::getenv("HOME");
   const std::string savedHome = oldHome ? oldHome : "";
-  setenv("HOME", (base() + "/home").c_str(), 1);
+  test::setEnv("HOME", base() + "/home");
   for (const Case& c : cases) {
-    if (c.localAppData) setenv("LOCALAPPDATA", c.localAppData, 1); else unsetenv("LOCALAPPDATA");
-    if (c.xdgDataHome) setenv("XDG_DATA_HOME", c.xdgDataHome, 1); else unsetenv("XDG_DATA_HOME");
+    if (c.localAppData) test::setEnv("LOCALAPPDATA", c.localAppData); else test::unsetEnv("LOCALAPPDATA");
+    if (c.xdgDataHome) test::setEnv("XDG_DATA_HOME", c.xdgDataHome); else test::unsetEnv("XDG_DATA_HOME");
     EXPECT_EQ(dataRoot(), c.expected);
     EXPECT_EQ(platform::pathKind(c.expected), platform::PathKind::Folder) << c.expected;
   }
-  unsetenv("XDG_DATA_HOME");
-  if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+  test::unsetEnv("XDG_DATA_HOME");
+  if (oldHome) test::setEnv("HOME", savedHome);
 }
 
 TEST(InstanceKey, KeepsLettersAndDigitsLowerCasedAndTheLast96) {
