@@ -63,7 +63,8 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-void flowCase(Session& session) {
+// The flow up to a published name, or on to its removal.
+void runFlow(Session& session, bool remove) {
   HANDLE kivoWindow =
       startKivoSim(session, "window --report \"" + session.options.work + "\\kivo-window.txt\" --timeout 900s");
   check(waitFor([&] { return kivoAccepted(session) == 0; }, 10000), "kivo-sim's window is up");
@@ -112,6 +113,15 @@ void flowCase(Session& session) {
   checkEqual(textOf(session.main, 1013), "Kivo kept alice@shop.test", "KeptLine after Publish");
   screenshot(session, "05-published");
   if (!handOver(session, "published", "alice@shop.test\n" + textOf(session.main, 1011), 60000)) return;
+  if (!remove) {
+    clickControl(session.main, 1018);
+    checkEqual(waitAppEnd(session), 0, "exit code after Close");
+    if (kivoWindow) {
+      TerminateProcess(kivoWindow, 0);
+      CloseHandle(kivoWindow);
+    }
+    return;
+  }
 
   checkEqual(runJob(session, 1007, "Remove", 60000), "Removed alice@shop.test.", "status after Remove");
   waitFor([&] { return kivoAccepted(session) > before + 1; }, 3000);
@@ -128,11 +138,16 @@ void flowCase(Session& session) {
   }
 }
 
+void flowCase(Session& session) { runFlow(session, true); }
+// The demonstration: the name stays published, for the lookup made after the program closed.
+void demoCase(Session& session) { runFlow(session, false); }
+
 }  // namespace
 
 void registerFlowCases(std::vector<Case>& cases) {
   cases.push_back({"flow", flowCase, 96});
   cases.push_back({"flow-144", flowCase, 144});
+  cases.push_back({"demo", demoCase, 96});
 }
 
 }  // namespace gui
