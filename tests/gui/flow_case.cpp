@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* WalletWords =
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+// A second wallet, so that the program does not bind the vault's only wallet by itself.
+constexpr const char* OtherWords = "legal winner thank year wave sausage worth useful legal winner thank yellow";
 
 // The count in kivo-sim's report file: its first line is "accepted N".
 int kivoAccepted(const Session& session) {
@@ -69,9 +71,9 @@ void runFlow(Session& session, bool remove) {
       startKivoSim(session, "window --report \"" + session.options.work + "\\kivo-window.txt\" --timeout 900s");
   check(waitFor([&] { return kivoAccepted(session) == 0; }, 10000), "kivo-sim's window is up");
   std::string id;
-  checkEqual(runKivoSim(session, std::string("create --mnemonic \"") + WalletWords + "\" --name Demo", &id), 0,
+  checkEqual(runKivoSim(session, std::string("create --mnemonic \"") + WalletWords + "\" --name Demo --mnemonic \"" + OtherWords + "\" --name Other", &id), 0,
              "kivo-sim create");
-  while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+  id = id.substr(0, id.find_first_of("\r\n"));
   HANDLE kivo = startKivoSim(session, "answer approve " + id + " --count 1 --timeout 120s");
 
   if (!startApp(session)) return;

@@ -1,6 +1,8 @@
 // Real input, as a person gives it: the pointer moves to a control and clicks, keys are typed.
 #include "driver.h"
 
+#include <cstdlib>
+
 namespace gui {
 namespace {
 
@@ -32,10 +34,22 @@ void moveMouseTo(int x, int y) {
 }
 
 void clickAt(int x, int y) {
+  // Two clicks on one spot within the double-click time are a double click, which an
+  // owner-drawn button reports as such instead of as a second press: a person pressing a
+  // button twice lets the first press settle.
+  static ULONGLONG lastTime = 0;
+  static POINT last{-1000, -1000};
+  const ULONGLONG since = GetTickCount64() - lastTime;
+  const ULONGLONG doubleClick = GetDoubleClickTime() + 60;
+  if (std::abs(x - last.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+      std::abs(y - last.y) <= GetSystemMetrics(SM_CYDOUBLECLK) && since < doubleClick)
+    Sleep(static_cast<DWORD>(doubleClick - since));
   moveMouseTo(x, y);
   sendMouse(MOUSEEVENTF_LEFTDOWN);
   Sleep(40);
   sendMouse(MOUSEEVENTF_LEFTUP);
+  lastTime = GetTickCount64();
+  last = POINT{x, y};
   Sleep(120);
 }
 

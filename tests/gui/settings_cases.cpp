@@ -40,6 +40,7 @@ void settingsCase(Session& session) {
         "the settings window comes up in front");
   screenshot(session, "settings-open");
 
+  checkEqual(static_cast<long>(maskOf(settings)), 0x2022, "mask of a newly opened password field");
   // No stored password, empty field: the eye only turns the mask off, and back on.
   clickControl(settings, Eye);
   checkEqual(static_cast<long>(maskOf(settings)), 0, "mask after the eye with nothing stored");

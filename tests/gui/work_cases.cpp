@@ -13,15 +13,17 @@ namespace {
 // The vault's test wallet ("abandon" x 11 + "about") and its first payment address.
 constexpr const char* WalletWords =
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+// A second wallet, so that the program does not bind the vault's only wallet by itself.
+constexpr const char* OtherWords = "legal winner thank year wave sausage worth useful legal winner thank yellow";
 constexpr const char* WalletAddress = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
 const int BusyButtons[] = {1001, 1002, 1003, 1005, 1006, 1007};
 
 std::string makeWallet(Session& session) {
   std::string out;
-  const long code = runKivoSim(session, std::string("create --mnemonic \"") + WalletWords + "\" --name Demo", &out);
+  const long code = runKivoSim(session, std::string("create --mnemonic \"") + WalletWords + "\" --name Demo --mnemonic \"" + OtherWords + "\" --name Other", &out);
   checkEqual(code, 0, "kivo-sim create");
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+  // One id a line; the first is the wallet to approve.
+  return out.substr(0, out.find_first_of("\r\n"));
 }
 
 void busyCase(Session& session) {
