@@ -77,6 +77,9 @@ struct Capture {
 };
 Capture captureClient(HWND window);
 COLORREF pixelAt(const Capture& capture, int x, int y);  // RGB()
+// What the screen shows of control id equals what a fresh paint of the whole window gives:
+// a control that draws over its old content without clearing it fails this.
+bool checkPaintedAsFresh(const Session& session, int id, const std::string& when);
 bool saveBmp(const Capture& capture, const std::string& path);
 void screenshot(const Session& session, const std::string& name);
 std::string hexColour(COLORREF colour);

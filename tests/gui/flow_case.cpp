@@ -48,6 +48,7 @@ std::string runJob(Session& session, int id, const std::string& label, int timeo
   checkEqual(textOf(session.main, id), label, "button " + std::to_string(id) + " after its job");
   const std::string status = textOf(session.main, 1008);
   note("status: " + status);
+  checkPaintedAsFresh(session, 1008, "status line after button " + std::to_string(id));
   return status;
 }
 

@@ -125,6 +125,23 @@ COLORREF pixelAt(const Capture& capture, int x, int y) {
   return RGB((bgrx >> 16) & 0xFF, (bgrx >> 8) & 0xFF, bgrx & 0xFF);
 }
 
+bool checkPaintedAsFresh(const Session& session, int id, const std::string& when) {
+  Sleep(150);
+  const Capture before = captureClient(session.main);
+  RedrawWindow(session.main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(250);
+  const Capture after = captureClient(session.main);
+  const RECT r = childRect(session.main, id);
+  int differ = 0;
+  for (int y = std::max(0L, r.top); y < std::min<long>(r.bottom, before.height); ++y)
+    for (int x = std::max(0L, r.left); x < std::min<long>(r.right, before.width); ++x)
+      if (colourDistance(pixelAt(before, x, y), pixelAt(after, x, y)) > 8) ++differ;
+  if (differ == 0) return true;
+  fail(when + ": control " + std::to_string(id) + " on screen differs from a fresh paint in " +
+       std::to_string(differ) + " pixels (old content left under the new)");
+  return false;
+}
+
 bool saveBmp(const Capture& capture, const std::string& path) {
   FILE* file = _wfopen(wide(path).c_str(), L"wb");
   if (!file) return false;

@@ -65,6 +65,8 @@ void busyCase(Session& session) {
   waitFor([&] { return textOf(session.main, 1005) == "Install plugin"; }, 30000);
   checkEqual(textOf(session.main, 1005), "Install plugin", "InstallButton after the job's message");
   for (int id : BusyButtons) check(enabled(session.main, id), "button " + std::to_string(id) + " enabled again");
+  checkPaintedAsFresh(session, 1008, "status line after the job's message");
+  checkPaintedAsFresh(session, 1005, "InstallButton after the job's message");
   check(textOf(session.main, 1008) != "Already working." && !textOf(session.main, 1008).empty(),
         "the job's result replaces the status line (now \"" + textOf(session.main, 1008) + "\")");
 }
