@@ -44,6 +44,10 @@ struct Session {
 std::string dataRoot(const Session& session);  // LOCALAPPDATA\Orbisdale
 // Starts quillmere.exe with LOCALAPPDATA set to the session's folder; waits for its window.
 bool startApp(Session& session, int timeout_ms = 20000);
+// Starts the program without waiting for its window.
+bool startAppOnly(Session& session);
+// Prints start-up figures of the program next to the bare window program.
+int printStartupFigures(Session& session, const std::string& bare, int starts);
 // Starts a second copy and returns its exit code (or -1 when it did not end in time).
 long startSecondCopy(Session& session, int timeout_ms = 15000);
 // Waits for the program to end after a close; returns its exit code, -1 on time-out.

@@ -1,6 +1,9 @@
 // quillmere_gui_driver CASE --app EXE --kivo-sim EXE --work DIR [--shots DIR] [--handshake DIR]
-// Runs one case against a fresh copy of the program; exits 0 when every check held.
+//   runs one case against a fresh copy of the program; exits 0 when every check held.
+// quillmere_gui_driver --startup-figures N --bare EXE --app EXE --work DIR
+//   prints start-up figures of the program next to a bare window, N starts each.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "driver.h"
@@ -28,7 +31,8 @@ const std::vector<Case>& allCases() {
 
 int wmain(int argc, wchar_t** argv) {
   using namespace gui;
-  std::string name;
+  std::string name, bare;
+  int figures = 0;
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = utf8(argv[i]);
@@ -38,10 +42,19 @@ int wmain(int argc, wchar_t** argv) {
     else if (arg == "--work") options.work = value, ++i;
     else if (arg == "--shots") options.shots = value, ++i;
     else if (arg == "--handshake") options.handshake = value, ++i;
+    else if (arg == "--bare") bare = value, ++i;
+    else if (arg == "--startup-figures") figures = std::atoi(value.c_str()), ++i;
     else if (arg == "--list") {
       for (const Case& c : allCases()) std::printf("%s\n", c.name);
       return 0;
     } else name = arg;
+  }
+  if (figures > 0 && !bare.empty() && !options.app.empty() && !options.work.empty()) {
+    Session session;
+    session.options = options;
+    session.local_app_data = options.work + "\\LocalAppData";
+    CreateDirectoryW(wide(session.local_app_data).c_str(), nullptr);
+    return printStartupFigures(session, bare, figures);
   }
   const Case* chosen = nullptr;
   for (const Case& c : allCases()) if (name == c.name) chosen = &c;

@@ -88,9 +88,13 @@ HWND findWindowOf(DWORD pid, const wchar_t* class_name) {
   return search.found;
 }
 
-bool startApp(Session& session, int timeout_ms) {
+bool startAppOnly(Session& session) {
   setDisplayDpi(session.dpi);
-  if (!spawn(session, session.options.app, "", nullptr, session.app)) return false;
+  return spawn(session, session.options.app, "", nullptr, session.app);
+}
+
+bool startApp(Session& session, int timeout_ms) {
+  if (!startAppOnly(session)) return false;
   const bool shown = waitFor(
       [&] {
         session.main = findWindowOf(session.app.dwProcessId, L"OrbisdaleQuillmereShell");
