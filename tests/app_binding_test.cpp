@@ -34,8 +34,8 @@ TEST_F(AppBindingTest, BindsTheOnlyWalletAndWritesTheBindFile) {
   initAppBinding(Instance, "Quillmere");
   EXPECT_EQ(appBinding().bound_wallet_id, "1734000000001");
   EXPECT_EQ(readText(bindPath()),
-            "{\n  \"app\": \"Quillmere\",\n  \"instance\": \"C:\\\\Apps\\\\Quillmere\",\n"
-            "  \"wallet_id\": \"1734000000001\"\n}");
+            test::asTextFile("{\n  \"app\": \"Quillmere\",\n  \"instance\": \"C:\\\\Apps\\\\Quillmere\",\n"
+                             "  \"wallet_id\": \"1734000000001\"\n}"));
   EXPECT_EQ(bindFileWalletId(), "1734000000001");
   EXPECT_EQ(boundWalletFile(), root() + "/wallets/1734000000001/wallet.json");
 }

@@ -384,7 +384,7 @@ TEST_F(KivoSimTest, EachAnswerModeGivesTheProgramTheReplyItStandsFor) {
     if (c.reply.empty())
       EXPECT_FALSE(exists(replyFile(id))) << shown;
     else
-      EXPECT_EQ(readText(replyFile(id)), c.reply) << shown;
+      EXPECT_EQ(readText(replyFile(id)), test::asTextFile(c.reply)) << shown;
     EXPECT_EQ(pollConnectReply(id), c.status) << shown;
     EXPECT_EQ(appBinding().bound_wallet_id, c.bound) << shown;
     appBinding().bound_wallet_id.clear();

@@ -109,8 +109,8 @@ TEST_F(SiteSettingsTest, SaveRewritesTheWholeFileInKeyOrderWithoutALineEnd) {
   const std::string pass = file["pass"].get<std::string>();
   EXPECT_EQ(text.find("abcdEFGH1234"), std::string::npos);
   EXPECT_EQ(unprotectSecret(pass), "abcdEFGH1234");
-  EXPECT_EQ(text, "{\n  \"alias\": \"Bob.Smith\",\n  \"pass\": \"" + pass +
-                      "\",\n  \"site\": \"Shop.Test/Blog\",\n  \"user\": \"Jos\xC3\xA9\"\n}");
+  EXPECT_EQ(text, test::asTextFile("{\n  \"alias\": \"Bob.Smith\",\n  \"pass\": \"" + pass +
+                                   "\",\n  \"site\": \"Shop.Test/Blog\",\n  \"user\": \"Jos\xC3\xA9\"\n}"));
 
   struct stat st {};
   ASSERT_EQ(::stat(settingsPath().c_str(), &st), 0);

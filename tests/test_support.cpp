@@ -20,6 +20,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <cctype>
+#include <cwchar>
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -155,10 +158,89 @@ void unsetEnv(const char* name) {
 
 namespace {
 
+std::string narrow(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  out.resize(static_cast<size_t>(size - 1));
+  return out;
+}
+
+bool isWindowsAbsolute(const std::string& text) {
+  return text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+         (text[2] == '/' || text[2] == '\\');
+}
+
+// Under Wine a test may start a program of the machine itself (php, unzip, a native build's
+// tool): Wine runs it, but it knows nothing of drive letters, so the paths it is given, in its
+// arguments and its environment, are turned into the machine's own. On Windows there is no such
+// program, and this is never used.
+using UnixFileName = char*(__cdecl*)(const wchar_t*);
+
+UnixFileName unixFileNameFunction() {
+  static const auto function = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  return function;
+}
+
+std::string unixPath(const std::string& windowsPath) {
+  char* converted = unixFileNameFunction()(wide(windowsPath).c_str());
+  if (converted == nullptr) return windowsPath;
+  std::string out = converted;
+  HeapFree(GetProcessHeap(), 0, converted);
+  return out;
+}
+
+bool isMachineProgram(const std::string& path) {
+  return unixFileNameFunction() != nullptr && !path.empty() && path[0] == '/';
+}
+
+// This process's environment with every value that is a Windows path made a machine path.
+std::wstring machineEnvironment() {
+  std::wstring block;
+  wchar_t* strings = GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+    const std::string text = narrow(entry);
+    const size_t equals = text.find('=', 1);
+    std::string converted = text;
+    if (equals != std::string::npos && isWindowsAbsolute(text.substr(equals + 1)))
+      converted = text.substr(0, equals + 1) + unixPath(text.substr(equals + 1));
+    block += wide(converted);
+    block += L'\0';
+  }
+  FreeEnvironmentStringsW(strings);
+  block += L'\0';
+  return block;
+}
+
+// Wine gives a program of the machine no process to wait on (the handle is not waitable, there
+// is no exit code) and does not connect it to a Windows pipe. It is run through the machine's
+// shell, which sends its output to a file when it is captured and writes the exit code to a
+// file once it has ended; the reader and waitProcess wait for that.
+std::vector<std::string> throughShell(const std::vector<std::string>& argv,
+                                      const std::string& statusFile, bool captureStdout) {
+  const std::string redirect = captureStdout ? " > '" + statusFile + ".out'" : "";
+  std::vector<std::string> wrapped = {
+      "/bin/sh", "-c", "\"$0\" \"$@\"" + redirect + "; echo $? > '" + statusFile + ".tmp' && mv '" +
+                           statusFile + ".tmp' '" + statusFile + "'"};
+  for (const std::string& a : argv) wrapped.push_back(isWindowsAbsolute(a) ? unixPath(a) : a);
+  return wrapped;
+}
+
 // Starts the program with the given standard handles (nullptr: this process's own).
-ChildProcess spawn(const std::vector<std::string>& argv, HANDLE out, HANDLE err) {
+ChildProcess spawn(const std::vector<std::string>& original, HANDLE out, HANDLE err,
+                   bool captureStdout = false) {
   ChildProcess child;
-  if (argv.empty()) return child;
+  if (original.empty()) return child;
+  const bool machine = isMachineProgram(original[0]);
+  std::vector<std::string> argv = original;
+  if (machine) {
+    std::random_device seed;
+    child.machineStatus = "/tmp/quillmere-test-status-" + std::to_string(seed()) +
+                          std::to_string(GetCurrentProcessId());
+    argv = throughShell(original, child.machineStatus, captureStdout);
+  }
   std::wstring commandLine;
   for (const std::string& a : argv) {
     if (!commandLine.empty()) commandLine += L' ';
@@ -173,14 +255,35 @@ ChildProcess spawn(const std::vector<std::string>& argv, HANDLE out, HANDLE err)
     startup.hStdError = err ? err : GetStdHandle(STD_ERROR_HANDLE);
   }
   PROCESS_INFORMATION info{};
-  const std::wstring program = wide(argv[0]);
-  if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     nullptr, &startup, &info)) {
+  const std::wstring program = wide(machine ? "Z:" + argv[0] : argv[0]);
+  std::wstring environment;
+  if (machine) environment = machineEnvironment();
+  if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     machine ? CREATE_UNICODE_ENVIRONMENT : 0,
+                     machine ? environment.data() : nullptr, nullptr, &startup, &info)) {
     CloseHandle(info.hThread);
-    child.pid = static_cast<int>(info.dwProcessId);
+    // A program of the machine has no Windows process id; any positive stand-in will do.
+    child.pid = machine ? 1 : static_cast<int>(info.dwProcessId);
     child.process = reinterpret_cast<std::intptr_t>(info.hProcess);
   }
   return child;
+}
+
+int waitForStatusFile(const std::string& statusFile) {
+  const std::wstring path = wide("Z:" + statusFile);
+  for (;;) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      char text[16] = {};
+      DWORD got = 0;
+      ReadFile(file, text, sizeof(text) - 1, &got, nullptr);
+      CloseHandle(file);
+      DeleteFileW(path.c_str());
+      return std::atoi(text);
+    }
+    Sleep(5);
+  }
 }
 
 HANDLE createInheritable(const std::string& path) {
@@ -204,6 +307,7 @@ ChildProcess startProcessWritingTo(const std::vector<std::string>& argv, const s
 
 ChildProcess startProcess(const std::vector<std::string>& argv, bool captureStdout) {
   if (!captureStdout) return spawn(argv, nullptr, nullptr);
+  if (isMachineProgram(argv[0])) return spawn(argv, nullptr, nullptr, true);
   ChildProcess child;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE readEnd = nullptr;
@@ -222,6 +326,13 @@ ChildProcess startProcess(const std::vector<std::string>& argv, bool captureStdo
 
 bool readLine(ChildProcess& child, std::string& line) {
   line.clear();
+  if (!child.machineStatus.empty() && child.machineExit < 0 && child.pid > 0) {
+    child.machineExit = waitForStatusFile(child.machineStatus);
+    const std::wstring out = wide("Z:" + child.machineStatus + ".out");
+    child.stdoutFd = _wopen(out.c_str(), _O_RDONLY | _O_BINARY);
+    DeleteFileW(out.c_str());
+  }
+  if (child.stdoutFd < 0) return false;
   char c;
   for (;;) {
     const int n = _read(child.stdoutFd, &c, 1);
@@ -238,6 +349,14 @@ int waitProcess(ChildProcess& child) {
   }
   if (child.pid <= 0) return -1;
   HANDLE process = reinterpret_cast<HANDLE>(child.process);
+  if (!child.machineStatus.empty()) {
+    CloseHandle(process);
+    const int code =
+        child.machineExit >= 0 ? child.machineExit : waitForStatusFile(child.machineStatus);
+    DeleteFileW(wide("Z:" + child.machineStatus + ".out").c_str());
+    child = ChildProcess{};
+    return code;
+  }
   DWORD code = 0;
   const bool done = WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 &&
                     GetExitCodeProcess(process, &code);
@@ -245,6 +364,15 @@ int waitProcess(ChildProcess& child) {
   child.pid = -1;
   child.process = 0;
   return done ? static_cast<int>(code) : -1;
+}
+
+std::string asTextFile(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
 }
 
 void killProcess(ChildProcess& child) {
@@ -320,6 +448,10 @@ int waitProcess(ChildProcess& child) {
   child.pid = -1;
   if (done < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string asTextFile(const std::string& text) {
+  return text;
 }
 
 void killProcess(ChildProcess& child) {

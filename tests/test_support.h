@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,8 +20,8 @@ class TempDataRoot : public ::testing::Test {
   void TearDown() override;
   // The folder LOCALAPPDATA points at.
   const std::string& base() const { return base_; }
-  // base() + "/Orbisdale".
-  std::string root() const { return base_ + "/Orbisdale"; }
+  // The data root: base() + the platform's separator + "Orbisdale".
+  std::string root() const { return base_ + platform::pathSeparator() + "Orbisdale"; }
 
  private:
   std::string base_;
@@ -49,6 +51,8 @@ struct ChildProcess {
   int pid = -1;
   int stdoutFd = -1;            // the read end of its standard output, when captured
   std::intptr_t process = 0;    // Windows: the process handle
+  std::string machineStatus;    // under Wine, a program of the machine: its exit code's file
+  int machineExit = -1;         // and that exit code, once read
 };
 
 // Starts argv[0] with the arguments; pid stays -1 when it could not be started.
@@ -56,6 +60,8 @@ ChildProcess startProcess(const std::vector<std::string>& argv, bool captureStdo
 // Starts argv[0] with its standard output and error written to the two files (made anew).
 ChildProcess startProcessWritingTo(const std::vector<std::string>& argv, const std::string& outPath,
                                    const std::string& errPath);
+// The bytes of a text file as this platform writes it: "\n" as "\r\n" on Windows.
+std::string asTextFile(const std::string& text);
 // The text with every "\r\n" made "\n".
 std::string withUnixLineEnds(std::string text);
 // Reads one line of the child's standard output (without the line end); false at its end.
