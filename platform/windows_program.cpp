@@ -15,9 +15,10 @@ constexpr WORD PluginResourceId = 2;
 constexpr DWORD PluginMinimumSize = 16;
 
 // The full path of this program's file. The buffer grows until the path fits, so a program
-// below a folder deeper than MAX_PATH is found too.
+// below a folder deeper than MAX_PATH is found too. It starts well below MAX_PATH so that the
+// growing is what every install deeper than a few folders goes through, not a rare path.
 std::wstring moduleFileName() {
-  std::wstring buffer(MAX_PATH, L'\0');
+  std::wstring buffer(128, L'\0');
   for (;;) {
     const DWORD size = static_cast<DWORD>(buffer.size());
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
