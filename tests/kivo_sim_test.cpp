@@ -173,9 +173,7 @@ TEST_F(KivoSimTest, CreatedWalletsAreRegisteredInOrderWithTheirDocuments) {
   EXPECT_EQ(parseJson(readText(walletFile("key-1"))),
             Json({{"priv", PrivHex}, {"address", "1BgGZ9tcN4rm9KBzDn7KprQz87SZ26SAMH"}}));
   // The files hold a mnemonic or a private key: owner-only.
-  struct stat st {};
-  ASSERT_EQ(stat(walletFile(ids[0]).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(test::hasOwnerOnlyMode(walletFile(ids[0])));
 }
 
 TEST_F(KivoSimTest, FreshIdsStepPastEveryIdTheVaultHolds) {

@@ -112,9 +112,7 @@ TEST_F(SiteSettingsTest, SaveRewritesTheWholeFileInKeyOrderWithoutALineEnd) {
   EXPECT_EQ(text, test::asTextFile("{\n  \"alias\": \"Bob.Smith\",\n  \"pass\": \"" + pass +
                                    "\",\n  \"site\": \"Shop.Test/Blog\",\n  \"user\": \"Jos\xC3\xA9\"\n}"));
 
-  struct stat st {};
-  ASSERT_EQ(::stat(settingsPath().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(test::hasOwnerOnlyMode(settingsPath()));
   EXPECT_FALSE(test::exists(settingsPath() + ".tmp"));
 
   siteSettings() = {};

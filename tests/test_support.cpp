@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -366,6 +367,14 @@ int waitProcess(ChildProcess& child) {
   return done ? static_cast<int>(code) : -1;
 }
 
+bool isWindowsBuild() {
+  return true;
+}
+
+bool hasOwnerOnlyMode(const std::string&) {
+  return true;
+}
+
 std::string asTextFile(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -448,6 +457,15 @@ int waitProcess(ChildProcess& child) {
   child.pid = -1;
   if (done < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool isWindowsBuild() {
+  return false;
+}
+
+bool hasOwnerOnlyMode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0777) == 0600;
 }
 
 std::string asTextFile(const std::string& text) {

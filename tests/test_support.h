@@ -38,6 +38,14 @@ class TempDataRoot : public ::testing::Test {
 void setEnv(const char* name, const std::string& value);
 void unsetEnv(const char* name);
 
+// True in the Windows build: for the few expectations that differ by design (the data root's
+// fallback, file modes).
+bool isWindowsBuild();
+
+// True when the file's mode lets only its owner read and write it (0600). Windows files have
+// no such mode (the user's profile folder's ACL guards them): always true there.
+bool hasOwnerOnlyMode(const std::string& path);
+
 // Makes a new empty folder in the system's temporary folder; its path, or empty on failure.
 std::string makeTempFolder(const std::string& stem);
 

@@ -1,5 +1,6 @@
 // The data root, the ids and the bind file stems of the vault.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/platform.h"
@@ -14,11 +15,24 @@ using test::TempDataRoot;
 class DataRootTest : public TempDataRoot {};
 
 TEST_F(DataRootTest, IsOrbisdaleBelowLocalAppDataAndIsCreated) {
-  EXPECT_EQ(dataRoot(), base() + "/Orbisdale");
+  EXPECT_EQ(dataRoot(), base() + platform::pathSeparator() + "Orbisdale");
   EXPECT_EQ(platform::pathKind(root()), platform::PathKind::Folder);
 }
 
+TEST_F(DataRootTest, OnWindowsIsBelowTheWorkingFolderWithoutLocalAppData) {
+  if (!test::isWindowsBuild()) GTEST_SKIP() << "POSIX falls back to the XDG folders";
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(base());
+  for (const char* localAppData : {static_cast<const char*>(nullptr), ""}) {
+    if (localAppData) test::setEnv("LOCALAPPDATA", localAppData); else test::unsetEnv("LOCALAPPDATA");
+    EXPECT_EQ(dataRoot(), ".\\Orbisdale");
+    EXPECT_EQ(platform::pathKind(base() + "/Orbisdale"), platform::PathKind::Folder);
+  }
+  std::filesystem::current_path(saved);
+}
+
 TEST_F(DataRootTest, FallsBackToTheUsersDataFolderWithoutLocalAppData) {
+  if (test::isWindowsBuild()) GTEST_SKIP() << "Windows has no XDG folders";
   struct Case {
     const char* localAppData;  // nullptr: unset
     const char* xdgDataHome;   // nullptr: unset

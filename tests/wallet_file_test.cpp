@@ -263,9 +263,7 @@ TEST_F(WalletFileTest, ASaveWritesOnlyTheMembersItOwns) {
                    {"version", 2}};
   EXPECT_EQ(saved, expected);
   EXPECT_EQ(readText(walletPath()), test::asTextFile(jsonText(expected, 2)));
-  struct stat st {};
-  ASSERT_EQ(stat(walletPath().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(test::hasOwnerOnlyMode(walletPath()));
 }
 
 TEST_F(WalletFileTest, ASavedWalletLoadsBackTheSame) {
