@@ -25,7 +25,10 @@ constexpr const char* UploadAndActivate =
 
 class InstallJobTest : public test::TempDataRoot {
  protected:
-  std::string zipPath() const { return root() + "/payname/quillmere.zip"; }
+  // The path as the program shows it to the user: the platform's separator before the name.
+  std::string zipPath() const {
+    return root() + "/payname" + platform::pathSeparator() + "quillmere.zip";
+  }
 };
 
 TEST_F(InstallJobTest, RefusedSiteAddressWritesNothing) {

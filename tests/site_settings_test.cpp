@@ -129,6 +129,8 @@ TEST_F(SiteSettingsTest, AnEmptyOrUnsealablePasswordIsSavedAsAnEmptyPass) {
   EXPECT_EQ(parseJson(readText(settingsPath()))["pass"], "");
 
   // A key folder that cannot be made: sealing fails, and the rest is saved all the same.
+  // Windows seals with DPAPI, which has no key folder to spoil.
+  if (test::isWindowsBuild()) return;
   writeText(base() + "/not-a-folder", "");
   ScopedEnv config("XDG_CONFIG_HOME", base() + "/not-a-folder");
   siteSettings().pass = "abcdEFGH1234";

@@ -193,8 +193,18 @@ std::string unixPath(const std::string& windowsPath) {
   return out;
 }
 
+// Any file Wine can run that is not a Windows program (which starts with "MZ").
 bool isMachineProgram(const std::string& path) {
-  return unixFileNameFunction() != nullptr && !path.empty() && path[0] == '/';
+  if (unixFileNameFunction() == nullptr || path.empty()) return false;
+  const std::wstring name = wide(path[0] == '/' ? "Z:" + path : path);
+  HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return path[0] == '/';
+  char magic[2] = {};
+  DWORD got = 0;
+  const bool read = ReadFile(file, magic, sizeof(magic), &got, nullptr) && got == sizeof(magic);
+  CloseHandle(file);
+  return !(read && magic[0] == 'M' && magic[1] == 'Z');
 }
 
 // This process's environment with every value that is a Windows path made a machine path.
@@ -256,7 +266,7 @@ ChildProcess spawn(const std::vector<std::string>& original, HANDLE out, HANDLE 
     startup.hStdError = err ? err : GetStdHandle(STD_ERROR_HANDLE);
   }
   PROCESS_INFORMATION info{};
-  const std::wstring program = wide(machine ? "Z:" + argv[0] : argv[0]);
+  const std::wstring program = wide(machine ? "Z:" + argv[0] : argv[0]);  // argv[0] is /bin/sh
   std::wstring environment;
   if (machine) environment = machineEnvironment();
   if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
