@@ -36,7 +36,8 @@ std::string paynamesOf(const std::string& pubkey, const std::string& address);
 std::string paynamesOfWallet();
 
 // Forgets every entry of that name (any letter case) and every value that is not an entry;
-// deletes the file when nothing is left. Failures leave the name listed and are not reported.
-void removePayname(const std::string& paymail);
+// deletes the file when nothing is left. False when the file could not be rewritten or
+// deleted, which leaves the name listed; the remove job goes on regardless.
+bool removePayname(const std::string& paymail);
 
 }  // namespace quillmere
