@@ -45,12 +45,15 @@ bool handOver(const Session& session, const std::string& step, const std::string
 // The demonstration shows the flow; the look of the status line is the tests' to judge.
 bool checkLook = true;
 
-std::string runJob(Session& session, int id, const std::string& label, int timeout_ms) {
+// The screenshot is taken first: what a person sees, before the look check repaints it all.
+std::string runJob(Session& session, int id, const std::string& label, int timeout_ms,
+                   const std::string& shot) {
   clickControl(session.main, id);
   waitFor([&] { return textOf(session.main, id) == label; }, timeout_ms, 200);
   checkEqual(textOf(session.main, id), label, "button " + std::to_string(id) + " after its job");
   const std::string status = textOf(session.main, 1008);
   note("status: " + status);
+  if (!shot.empty()) screenshot(session, shot);
   if (checkLook) checkPaintedAsFresh(session, 1008, "status line after button " + std::to_string(id));
   return status;
 }
@@ -99,25 +102,23 @@ void runFlow(Session& session, bool remove) {
   enterSettings(session, login[0], login[1], login[2]);
   screenshot(session, "03-settings");
 
-  const std::string saved = runJob(session, 1005, "Install plugin", 60000);
+  const std::string saved = runJob(session, 1005, "Install plugin", 60000, "04-zip-saved");
   check(saved == "Quillmere.zip is selected in the folder that opened. Upload it, activate it, then press Install plugin again." ||
             saved == "The zip is saved, and the folder did not open.",
         "Install plugin on a site without the plugin saves the zip (status \"" + saved + "\")");
   const std::string zip = dataRoot(session) + "\\payname\\quillmere.zip";
   if (!check(fileExists(zip), "the zip is saved at " + zip)) return;
-  screenshot(session, "04-zip-saved");
   if (!handOver(session, "install-zip", zip, 60000)) return;
-  checkEqual(runJob(session, 1005, "Install plugin", 60000), "Plugin is on the site.", "Install plugin once it is there");
+  checkEqual(runJob(session, 1005, "Install plugin", 60000, "05-plugin-there"), "Plugin is on the site.", "Install plugin once it is there");
 
   clickControl(session.main, 1004);
   typeText("alice");
   checkEqual(textOf(session.main, 1012), "alice@shop.test", "NameHint");
   const int before = kivoAccepted(session);
-  checkEqual(runJob(session, 1006, "Publish", 90000), "Kivo kept alice@shop.test.", "status after Publish");
+  checkEqual(runJob(session, 1006, "Publish", 90000, "06-published"), "Kivo kept alice@shop.test.", "status after Publish");
   waitFor([&] { return kivoAccepted(session) > before; }, 3000);
   checkEqual(kivoAccepted(session), before + 1, "messages Kivo received after Publish");
   checkEqual(textOf(session.main, 1013), "Kivo kept alice@shop.test", "KeptLine after Publish");
-  screenshot(session, "05-published");
   if (!handOver(session, "published", "alice@shop.test\n" + textOf(session.main, 1011), 60000)) return;
   if (!remove) {
     clickControl(session.main, 1018);
@@ -129,11 +130,10 @@ void runFlow(Session& session, bool remove) {
     return;
   }
 
-  checkEqual(runJob(session, 1007, "Remove", 60000), "Removed alice@shop.test.", "status after Remove");
+  checkEqual(runJob(session, 1007, "Remove", 60000, "07-removed"), "Removed alice@shop.test.", "status after Remove");
   waitFor([&] { return kivoAccepted(session) > before + 1; }, 3000);
   checkEqual(kivoAccepted(session), before + 2, "messages Kivo received after Remove");
   checkEqual(textOf(session.main, 1013), "", "KeptLine after Remove");
-  screenshot(session, "06-removed");
   handOver(session, "removed", "alice@shop.test", 60000);
 
   clickControl(session.main, 1018);
