@@ -162,8 +162,9 @@ LRESULT CALLBACK labelPaintProc(HWND label, UINT message, WPARAM wParam, LPARAM 
       return 0;
     case WM_SETTEXT: {
       // The label class draws a new text at once, straight over the old one (its background
-      // is transparent here); storing the text and asking for a paint keeps the gradient.
-      const LRESULT result = DefWindowProcW(label, message, wParam, lParam);
+      // is transparent here); the paint that follows puts the gradient back under it.
+      const LRESULT result =
+          CallWindowProcW(shell().labelClassProc, label, message, wParam, lParam);
       InvalidateRect(label, nullptr, FALSE);
       return result;
     }
