@@ -84,6 +84,9 @@ class ShowPackageTest : public test::TempDataRoot {
  protected:
   void SetUp() override {
     TempDataRoot::SetUp();
+    // Windows opens with the shell (SHOpenFolderAndSelectItems, ShellExecuteW), for which
+    // no program on PATH can stand in.
+    if (test::isWindowsBuild()) GTEST_SKIP() << "the Windows shell's open cannot be replaced";
     const std::string bin = base() + "/bin";
     test::makeFolders(bin);
     writeText(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> \"" + record() + "\"\n");
@@ -93,7 +96,7 @@ class ShowPackageTest : public test::TempDataRoot {
     test::setEnv("PATH", bin + ":" + savedPath_);
   }
   void TearDown() override {
-    test::setEnv("PATH", savedPath_);
+    if (!savedPath_.empty()) test::setEnv("PATH", savedPath_);
     TempDataRoot::TearDown();
   }
   std::string record() const { return base() + "/opened"; }
