@@ -54,6 +54,8 @@ void dragCorner(HWND window, int dx, int dy) {
 }
 
 void layoutCase(Session& session) {
+  // The design's own figure for the start-up size: the layout ends at y = 552 at 96 DPI.
+  checkEqual(expectedMainLayout(760, 96).at(1018).bottom, 552, "bottom of the expected layout at 760, 96 DPI");
   if (!startApp(session)) return;
   const int s760 = scalePx(760, session.dpi), s600 = scalePx(600, session.dpi);
   const RECT client = clientRectOf(session.main);
