@@ -97,6 +97,39 @@ TEST_F(KivoWindowTest, TheLauncherRaisesARunningKivoAndEveryNoticeIsCounted) {
   EXPECT_EQ(waitForReport("accepted 3\nwindow normal\n"), "accepted 3\nwindow normal\n");
 }
 
+// With no Kivo running, the launcher starts the Kivo beside this program or in the folder
+// above, in this program's folder (kivo-sim under Kivo's name shows its window and writes
+// its report where it was started); while that Kivo runs, launching again only raises it.
+TEST_F(KivoWindowTest, TheLauncherStartsAKivoThatTheNoticesThenReach) {
+  const std::string app = base() + "/apps/quillmere";
+  for (const std::string& kivoFolder : {app, base() + "/apps"}) {
+    SCOPED_TRACE(kivoFolder);
+    test::makeFolders(app);
+    const std::string kivo = kivoFolder + "/" + platform::programFileName("Kivo");
+    ASSERT_TRUE(platform::copyFileReplacing(QUILLMERE_KIVO_SIM, kivo));
+    const std::string started = app + "/kivo-window.txt";
+
+    ASSERT_TRUE(launchKivoFrom(app));
+    std::string text;
+    for (int i = 0; i < 500 && !(platform::readFile(started, text) && text.starts_with("accepted 0"));
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(text, "accepted 0\nwindow normal\n");
+    EXPECT_TRUE(launchKivoFrom(app));
+
+    notifyKivoOfNames();  // the started Kivo closes after one
+    for (int i = 0; i < 500 && platform::raiseWindowOfClass(KivoClass); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(platform::raiseWindowOfClass(KivoClass));
+    ASSERT_TRUE(platform::readFile(started, text));
+    EXPECT_EQ(text, "accepted 1\nwindow normal\n");
+    EXPECT_FALSE(test::exists(kivoFolder == app ? base() + "/apps/kivo-window.txt"
+                                                : app + "/../kivo-window.txt"));
+    ASSERT_TRUE(platform::removeFile(kivo));
+    ASSERT_TRUE(platform::removeFile(started));
+  }
+}
+
 // Once Kivo's window is gone there is nothing to raise or post to, and the launcher, with no
 // Kivo file to start, reports failure.
 TEST_F(KivoWindowTest, AClosedKivoIsNeitherRaisedNorPostedTo) {

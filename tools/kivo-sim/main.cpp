@@ -56,6 +56,10 @@ Commands:
                           its own
   help                    show this text
 
+Copied to Kivo's file name (Kivo, Kivo.exe) and started without arguments, as the program's
+launcher starts Kivo, it shows Kivo's window as "window --report kivo-window.txt
+--close-after 1" would, the report in the folder it was started in.
+
 WALLET begins with one of
   --mnemonic "WORDS"      a mnemonic wallet from 12 BIP39 words
   --priv HEX              a key-only wallet from a 64-hex-digit private key
@@ -397,9 +401,23 @@ int runFolder(ArgReader& reader) {
   return ExitDone;
 }
 
+// Whether this program runs under Kivo's own file name.
+bool runsAsKivo(const char* argv0) {
+  std::string name = argv0 ? argv0 : "";
+  const std::size_t cut = name.find_last_of("/\\");
+  if (cut != std::string::npos) name = name.substr(cut + 1);
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name == "kivo" || name == "kivo.exe";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 1 && runsAsKivo(argv[0])) {
+    ArgReader asKivo{{"--report", "kivo-window.txt", "--close-after", "1"}, 0};
+    return runWindow(asKivo);
+  }
   ArgReader reader{std::vector<std::string>(argv + 1, argv + argc), 0};
   const std::string command = take(reader);
   if (command == "help" || command == "--help" || command == "-h") {
