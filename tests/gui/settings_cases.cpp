@@ -94,6 +94,13 @@ void settingsCase(Session& session) {
   waitFor([&] { return IsWindow(settings) == FALSE; }, 5000);
   check(IsWindow(settings) == FALSE, "the close box closes the settings window");
   checkEqual(storedPassword(session), "abcdEFGHijklMNOPqrstUVWX", "password after the eye and the close box");
+
+  // With a site whose host has a dot, the hint previews the name, in lower case, at each key.
+  clickControl(session.main, 1004);
+  typeText("Sh");
+  checkEqual(textOf(session.main, 1012), "sh@shop.test", "NameHint while typing");
+  typeText("op");
+  checkEqual(textOf(session.main, 1012), "shop@shop.test", "NameHint after typing");
 }
 
 void closeSavesCase(Session& session) {
