@@ -1,5 +1,6 @@
-// The operating system, behind free functions. windows.cpp and posix.cpp implement this
-// header; nothing outside platform/ and app/ calls the OS or tests for _WIN32.
+// The operating system, behind free functions. The windows*.cpp and posix*.cpp files beside it
+// implement this header, split by concern; nothing outside platform/ and app/ calls the OS or
+// tests for _WIN32.
 //
 // Every path and text here is UTF-8. The Windows side widens at the Win32 call and nowhere
 // else; the POSIX side hands the bytes to the kernel as they are.

@@ -14,7 +14,6 @@ namespace quillmere::platform {
 using windows::Handle;
 using windows::narrow;
 using windows::widePath;
-using windows::widen;
 
 namespace {
 
