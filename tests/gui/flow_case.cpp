@@ -45,6 +45,41 @@ bool handOver(const Session& session, const std::string& step, const std::string
 // The demonstration shows the flow; the look of the status line is the tests' to judge.
 bool checkLook = true;
 
+// A visible top-level window of another program whose title or address field names the
+// folder: the file manager the install job opened on the saved zip.
+HWND folderWindowShowing(const std::string& folder) {
+  struct Search {
+    std::string folder;
+    HWND found;
+  } search{folder, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (!IsWindowVisible(window)) return TRUE;
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (wcscmp(name, L"OrbisdaleQuillmereShell") == 0 || wcscmp(name, L"OrbisdaleKivoShell") == 0)
+          return TRUE;
+        std::string texts = textOf(window);
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM all) -> BOOL {
+              std::string& gathered = *reinterpret_cast<std::string*>(all);
+              gathered += '\n';
+              gathered += textOf(child);
+              return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&texts));
+        if (texts.find(s->folder) != std::string::npos) {
+          s->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // The screenshot is taken first: what a person sees, before the look check repaints it all.
 std::string runJob(Session& session, int id, const std::string& label, int timeout_ms,
                    const std::string& shot) {
@@ -106,6 +141,12 @@ void runFlow(Session& session, bool remove) {
   check(saved == "Quillmere.zip is selected in the folder that opened. Upload it, activate it, then press Install plugin again." ||
             saved == "The zip is saved, and the folder did not open.",
         "Install plugin on a site without the plugin saves the zip (status \"" + saved + "\")");
+  {
+    HWND shown = nullptr;
+    waitFor([&] { return (shown = folderWindowShowing("payname")) != nullptr; }, 10000, 200);
+    if (saved.rfind("Quillmere.zip is selected", 0) == 0)
+      check(shown != nullptr, "a folder window shows the saved zip's folder");
+  }
   const std::string zip = dataRoot(session) + "\\payname\\quillmere.zip";
   if (!check(fileExists(zip), "the zip is saved at " + zip)) return;
   if (!handOver(session, "install-zip", zip, 60000)) return;
