@@ -104,17 +104,16 @@ std::string paynamesOfWallet() {
   return paynamesOf(identityPubkey(), paymentAddress());
 }
 
-void removePayname(const std::string& paymail) {
+bool removePayname(const std::string& paymail) {
   const std::string target = toLowerAscii(paymail);
-  if (!recordMayBeRewritten()) return;
+  if (!recordMayBeRewritten()) return false;
   Json kept = Json::array();
   for (const Json& value : loadPaynames()) {
     if (value.is_object() && lowerPaymail(value) != target) kept.push_back(value);
   }
-  if (kept.empty())
-    platform::removeFile(paynameRecordPath());
-  else
-    savePaynames(kept);
+  if (!kept.empty()) return savePaynames(kept);
+  const std::string path = paynameRecordPath();
+  return platform::removeFile(path) || !platform::pathExists(path);
 }
 
 }  // namespace quillmere

@@ -37,8 +37,9 @@ std::string paynamesOf(const std::string& pubkey, const std::string& address);
 std::string paynamesOfWallet();
 
 // Forgets every entry of that name (any letter case) and every value that is not an entry;
-// deletes the file when nothing is left. Failures leave the name listed and are not reported.
-// A file that is there but cannot be read or parsed is left as it is.
-void removePayname(const std::string& paymail);
+// deletes the file when nothing is left. False when the file could not be rewritten or
+// deleted, which leaves the name listed; the remove job goes on regardless. A file that is
+// there but cannot be read or parsed is left as it is (false).
+bool removePayname(const std::string& paymail);
 
 }  // namespace quillmere

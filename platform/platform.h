@@ -1,5 +1,6 @@
-// The operating system, behind free functions. windows.cpp and posix.cpp implement this
-// header; nothing outside platform/ and app/ calls the OS or tests for _WIN32.
+// The operating system, behind free functions. The windows*.cpp and posix*.cpp files beside it
+// implement this header, split by concern; nothing outside platform/ and app/ calls the OS or
+// tests for _WIN32.
 //
 // Every path and text here is UTF-8. The Windows side widens at the Win32 call and nowhere
 // else; the POSIX side hands the bytes to the kernel as they are.
@@ -50,12 +51,18 @@ struct WriteOptions {
   // The file may hold secrets (a mnemonic, a protected password): on POSIX it is created
   // 0600. Other files get 0644 less the umask.
   bool secret = false;
+  // For a file that Kivo also holds open and expects rewritten in place (a wallet's
+  // "wallet.json", "orbisdale_paymail.json"): when the replace is still refused after the
+  // retry because another process holds the target open, the bytes are written into the
+  // existing file instead of the write being dropped. That rewrite is not atomic.
+  bool inPlaceFallback = false;
 };
 
 // Replaces the file atomically: the bytes go to path + ".tmp" beside it, are flushed to the
 // disk, and the temporary file is then moved over path in one step. Readers see the old file
 // or the new one, never a part. On any failure the old file is untouched, the temporary file
-// is removed and the result is false.
+// is removed and the result is false. Windows refuses the replace while another process holds
+// the target open: the move is retried for about a second before it counts as failed.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteOptions options);
 
 // Renames from over to, replacing an existing file; across volumes the file is copied and the

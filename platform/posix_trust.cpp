@@ -2,8 +2,6 @@
 
 namespace quillmere::platform {
 
-std::vector<std::string> systemRootCertificates() {
-  return {};
-}
+std::vector<std::string> systemRootCertificates() { return {}; }
 
 }  // namespace quillmere::platform

@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <memory>
-#include <new>
 #include <string_view>
 
 #include "site/base64.h"
+#include "site/reply_body.h"
 #include "wallet/job_connections.h"
 #include "wallet/trust_store.h"
 
@@ -46,19 +46,6 @@ bool appendHeader(HeaderList& list, const std::string& line) {
   (void)list.release();
   list.reset(head);
   return true;
-}
-
-// Keeps every chunk, then refuses the transfer once the body is over the limit: curl aborts
-// when told that less than the chunk was taken.
-std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* target) {
-  auto* body = static_cast<std::string*>(target);
-  const std::size_t bytes = size * count;
-  try {
-    body->append(data, bytes);
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  return body->size() > ReplyBodyLimit ? 0 : bytes;
 }
 
 std::string lowerAscii(std::string_view text) {

@@ -34,8 +34,8 @@ TEST_F(AppBindingTest, BindsTheOnlyWalletAndWritesTheBindFile) {
   initAppBinding(Instance, "Quillmere");
   EXPECT_EQ(appBinding().bound_wallet_id, "1734000000001");
   EXPECT_EQ(readText(bindPath()),
-            "{\n  \"app\": \"Quillmere\",\n  \"instance\": \"C:\\\\Apps\\\\Quillmere\",\n"
-            "  \"wallet_id\": \"1734000000001\"\n}");
+            test::asTextFile("{\n  \"app\": \"Quillmere\",\n  \"instance\": \"C:\\\\Apps\\\\Quillmere\",\n"
+                             "  \"wallet_id\": \"1734000000001\"\n}"));
   EXPECT_EQ(bindFileWalletId(), "1734000000001");
   EXPECT_EQ(boundWalletFile(), root() + "/wallets/1734000000001/wallet.json");
 }
@@ -102,12 +102,28 @@ TEST_F(AppBindingTest, StartUpMovesAnOlderWalletInAndBindsIt) {
 
 TEST_F(AppBindingTest, BindWalletIgnoresEmptyAndUnusableIds) {
   initAppBinding(Instance, "Quillmere");
-  bindWallet("");
-  bindWallet("../x");
+  EXPECT_FALSE(bindWallet(""));
+  EXPECT_FALSE(bindWallet("../x"));
   EXPECT_EQ(appBinding().bound_wallet_id, "");
   EXPECT_FALSE(exists(bindPath()));
-  bindWallet("42");
+  EXPECT_TRUE(bindWallet("42"));
   EXPECT_EQ(bindFileWalletId(), "42");
+}
+
+// A bind file that cannot be written, or one that cannot be deleted, would let the next start
+// bind otherwise than the user chose: both are reported.
+TEST_F(AppBindingTest, ABindFileThatCannotBeWrittenOrDeletedIsReported) {
+  initAppBinding(Instance, "Quillmere");
+  test::makeFolders(bindPath() + ".tmp");
+  EXPECT_FALSE(bindWallet("42"));
+  EXPECT_EQ(appBinding().bound_wallet_id, "42");
+  EXPECT_FALSE(exists(bindPath()));
+  EXPECT_TRUE(clearBinding());  // nothing there to delete
+
+  test::makeFolders(bindPath() + "/inside");
+  EXPECT_FALSE(clearBinding());
+  EXPECT_EQ(appBinding().bound_wallet_id, "");
+  EXPECT_TRUE(exists(bindPath() + "/inside"));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(ConnectExchangeTest, TheRequestNamesTheAppAndStaysOnDisk) {
   // Members in name order, two-space indent, no line end after the brace.
   EXPECT_LT(text.find("\"app\""), text.find("\"id\""));
   EXPECT_LT(text.find("\"instance\""), text.find("\"ts\""));
-  EXPECT_EQ(text.substr(0, 4), "{\n  ");
+  EXPECT_EQ(text.substr(0, test::asTextFile("{\n  ").size()), test::asTextFile("{\n  "));
   EXPECT_EQ(text.back(), '}');
   EXPECT_EQ(pollConnectReply(id), "pending");
   EXPECT_TRUE(exists(path));

@@ -388,7 +388,7 @@ TEST_F(HouseRegistryTest, SyncOfNoAvatarRemovesItEverywhereForTheIdentity) {
 TEST_F(HouseRegistryTest, SyncAvatarWritesAlsoWhenNothingChanges) {
   store(Json::object());
   EXPECT_EQ(syncAvatar(Ann, ""), "");
-  EXPECT_EQ(storedText(), "{\n  \"avatars\": {},\n  \"names\": {}\n}");
+  EXPECT_EQ(storedText(), test::asTextFile("{\n  \"avatars\": {},\n  \"names\": {}\n}"));
 }
 
 TEST_F(HouseRegistryTest, SyncAvatarWithoutKeyIsRefused) {

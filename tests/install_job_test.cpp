@@ -25,7 +25,10 @@ constexpr const char* UploadAndActivate =
 
 class InstallJobTest : public test::TempDataRoot {
  protected:
-  std::string zipPath() const { return root() + "/payname/quillmere.zip"; }
+  // The path as the program shows it to the user: the platform's separator before the name.
+  std::string zipPath() const {
+    return root() + "/payname" + platform::pathSeparator() + "quillmere.zip";
+  }
 };
 
 TEST_F(InstallJobTest, RefusedSiteAddressWritesNothing) {
@@ -81,16 +84,19 @@ class ShowPackageTest : public test::TempDataRoot {
  protected:
   void SetUp() override {
     TempDataRoot::SetUp();
+    // Windows opens with the shell (SHOpenFolderAndSelectItems, ShellExecuteW), for which
+    // no program on PATH can stand in.
+    if (test::isWindowsBuild()) GTEST_SKIP() << "the Windows shell's open cannot be replaced";
     const std::string bin = base() + "/bin";
     test::makeFolders(bin);
     writeText(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> \"" + record() + "\"\n");
     chmod((bin + "/xdg-open").c_str(), 0755);
     const char* path = std::getenv("PATH");
     savedPath_ = path ? path : "";
-    setenv("PATH", (bin + ":" + savedPath_).c_str(), 1);
+    test::setEnv("PATH", bin + ":" + savedPath_);
   }
   void TearDown() override {
-    setenv("PATH", savedPath_.c_str(), 1);
+    if (!savedPath_.empty()) test::setEnv("PATH", savedPath_);
     TempDataRoot::TearDown();
   }
   std::string record() const { return base() + "/opened"; }

@@ -1,10 +1,10 @@
 // Starting Kivo next to this program or in the folder above it.
-#include <sys/stat.h>
-
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "platform/platform.h"
 #include "test_support.h"
 #include "vault/kivo_launcher.h"
 
@@ -18,13 +18,21 @@ using test::writeText;
 
 class KivoLauncherTest : public test::TempDataRoot {
  protected:
-  // A stand-in Kivo that records the folder it was started in and which copy it was.
+  void SetUp() override {
+    TempDataRoot::SetUp();
+    test::setEnv("QUILLMERE_FAKE_KIVO_RECORD", record());
+  }
+  void TearDown() override {
+    test::unsetEnv("QUILLMERE_FAKE_KIVO_RECORD");
+    TempDataRoot::TearDown();
+  }
+  // A stand-in Kivo (tools/fake_kivo) that records the folder it was started in and which
+  // copy it was.
   void placeKivo(const std::string& folder, const std::string& which) {
     makeFolders(folder);
-    const std::string path = folder + "/Kivo";
-    writeText(path, "#!/bin/sh\necho \"" + which + " $(pwd)\" > \"" + record() + ".tmp\"\nmv \"" +
-                        record() + ".tmp\" \"" + record() + "\"\n");
-    chmod(path.c_str(), 0755);
+    const std::string path = folder + "/" + platform::programFileName("Kivo");
+    std::filesystem::copy_file(QUILLMERE_FAKE_KIVO, path);
+    writeText(folder + "/label.txt", which);
   }
   std::string record() const { return base() + "/started"; }
   std::string waitForRecord() const {
@@ -57,7 +65,7 @@ TEST_F(KivoLauncherTest, FailsWhenKivoIsInNeitherPlace) {
 
 TEST_F(KivoLauncherTest, FailsWhenTheFoundFileCannotBeStarted) {
   makeFolders(app());
-  writeText(app() + "/Kivo", "not a program");  // no execute right
+  writeText(app() + "/" + platform::programFileName("Kivo"), "not a program");  // nor executable
   EXPECT_FALSE(launchKivoFrom(app()));
 }
 

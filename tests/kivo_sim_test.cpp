@@ -1,10 +1,5 @@
 // kivo-sim, the stand-in for Kivo, run as the real executable: what it leaves in the vault
 // must be what the program's own readers expect from Kivo.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -23,7 +18,6 @@
 #include "wallet/hex.h"
 #include "wallet/sealed.h"
 
-extern char** environ;
 
 namespace quillmere {
 namespace {
@@ -58,7 +52,8 @@ class KivoSimTest : public test::TempDataRoot {
   }
 
   struct Child {
-    pid_t pid = -1;
+    test::ChildProcess process;
+    int pid = -1;
     std::string out;
     std::string err;
   };
@@ -71,32 +66,24 @@ class KivoSimTest : public test::TempDataRoot {
     child.out = stem + ".out";
     child.err = stem + ".err";
     args.insert(args.begin(), QUILLMERE_KIVO_SIM);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&files, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    if (posix_spawn(&child.pid, argv[0], &files, nullptr, argv.data(), environ) != 0)
-      child.pid = -1;
-    posix_spawn_file_actions_destroy(&files);
+    child.process = test::startProcessWritingTo(args, child.out, child.err);
+    child.pid = child.process.pid;
     return child;
   }
 
-  Outcome finish(const Child& child) {
+  Outcome finish(Child& child) {
     Outcome run;
-    int status = 0;
-    if (child.pid > 0 && waitpid(child.pid, &status, 0) == child.pid)
-      run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = readText(child.out);
-    run.err = readText(child.err);
+    if (child.pid > 0) run.exit = test::waitProcess(child.process);
+    // A Windows console program ends its lines with "\r\n"; the lines are what is compared.
+    run.out = test::withUnixLineEnds(readText(child.out));
+    run.err = test::withUnixLineEnds(readText(child.err));
     return run;
   }
 
-  Outcome run(std::vector<std::string> args) { return finish(start(std::move(args))); }
+  Outcome run(std::vector<std::string> args) {
+    Child child = start(std::move(args));
+    return finish(child);
+  }
 
   std::string walletFile(const std::string& id) const {
     return root() + "/wallets/" + id + "/wallet.json";
@@ -186,9 +173,7 @@ TEST_F(KivoSimTest, CreatedWalletsAreRegisteredInOrderWithTheirDocuments) {
   EXPECT_EQ(parseJson(readText(walletFile("key-1"))),
             Json({{"priv", PrivHex}, {"address", "1BgGZ9tcN4rm9KBzDn7KprQz87SZ26SAMH"}}));
   // The files hold a mnemonic or a private key: owner-only.
-  struct stat st {};
-  ASSERT_EQ(stat(walletFile(ids[0]).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(test::hasOwnerOnlyMode(walletFile(ids[0])));
 }
 
 TEST_F(KivoSimTest, FreshIdsStepPastEveryIdTheVaultHolds) {
@@ -397,7 +382,7 @@ TEST_F(KivoSimTest, EachAnswerModeGivesTheProgramTheReplyItStandsFor) {
     if (c.reply.empty())
       EXPECT_FALSE(exists(replyFile(id))) << shown;
     else
-      EXPECT_EQ(readText(replyFile(id)), c.reply) << shown;
+      EXPECT_EQ(readText(replyFile(id)), test::asTextFile(c.reply)) << shown;
     EXPECT_EQ(pollConnectReply(id), c.status) << shown;
     EXPECT_EQ(appBinding().bound_wallet_id, c.bound) << shown;
     appBinding().bound_wallet_id.clear();
@@ -412,7 +397,7 @@ TEST_F(KivoSimTest, AnswersRequestsAsTheyArriveAndNeverAnswersOneTwice) {
   const std::string earlier = writeConnectRequest();
   writeText(replyFile(earlier), R"({"ok": true, "wallet_id": "w9"})");
 
-  const auto child = start({"answer", "deny", "--count", "2", "--poll", "10ms"});
+  auto child = start({"answer", "deny", "--count", "2", "--poll", "10ms"});
   ASSERT_GT(child.pid, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const std::string first = writeConnectRequest();

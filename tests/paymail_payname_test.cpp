@@ -1,6 +1,7 @@
 // The record of verified names on this PC: the layouts it reads, how recording and removing
 // rewrite it, and which names count as the bound wallet's.
 #include "paymail/payname_record.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,9 @@ TEST_F(PaynameRecordTest, TheFirstRecordingCreatesTheFolderAndFile) {
 
   ASSERT_TRUE(keepPayname("bob", "shop.test", KeyA, AddrA));
   EXPECT_EQ(readText(path()),
-            "{\n  \"names\": [\n    {\n      \"address\": \"" + AddrA +
-                "\",\n      \"paymail\": \"bob@shop.test\",\n      \"pubkey\": \"" + KeyA +
-                "\"\n    }\n  ]\n}");
+            test::asTextFile("{\n  \"names\": [\n    {\n      \"address\": \"" + AddrA +
+                             "\",\n      \"paymail\": \"bob@shop.test\",\n      \"pubkey\": \"" +
+                             KeyA + "\"\n    }\n  ]\n}"));
   EXPECT_EQ(paynamesOf(KeyA, AddrA), "bob@shop.test");
 }
 
@@ -144,15 +145,15 @@ TEST_F(PaynameRecordTest, RemovingDropsEveryMatchAndEverythingThatIsNoEntry) {
   store({{"names",
           {entry("bob@shop.test", KeyA, AddrA), 42, entry("ann@shop.test", KeyA, AddrA),
            entry("BOB@shop.test", KeyB, AddrB)}}});
-  removePayname("Bob@Shop.Test");
+  EXPECT_TRUE(removePayname("Bob@Shop.Test"));
   EXPECT_EQ(stored(), (Json{{"names", {entry("ann@shop.test", KeyA, AddrA)}}}));
-  removePayname("nobody@shop.test");
+  EXPECT_TRUE(removePayname("nobody@shop.test"));
   EXPECT_EQ(stored(), (Json{{"names", {entry("ann@shop.test", KeyA, AddrA)}}}));
 
-  removePayname("ann@shop.test");
+  EXPECT_TRUE(removePayname("ann@shop.test"));
   EXPECT_FALSE(exists(path()));
   EXPECT_TRUE(exists(root() + "/payname"));
-  removePayname("ann@shop.test");  // no file: nothing to do
+  EXPECT_TRUE(removePayname("ann@shop.test"));  // no file: nothing to do
   EXPECT_FALSE(exists(path()));
 }
 
@@ -169,15 +170,15 @@ TEST_F(PaynameRecordTest, ARecordThatCannotBeReadIsNeverRewrittenOrDeleted) {
     writeText(path(), text);
     EXPECT_FALSE(keepPayname("ann", "shop.test", KeyA, AddrA));
     EXPECT_EQ(readText(path()), text);
-    removePayname("ann@shop.test");
-    removePayname("bob@shop.test");
+    EXPECT_FALSE(removePayname("ann@shop.test"));
+    EXPECT_FALSE(removePayname("bob@shop.test"));
     EXPECT_EQ(readText(path()), text);
   }
   // Nor a file that is there but cannot be opened as one.
   std::filesystem::remove(path());
   test::makeFolders(path());
   EXPECT_FALSE(keepPayname("ann", "shop.test", KeyA, AddrA));
-  removePayname("ann@shop.test");
+  EXPECT_FALSE(removePayname("ann@shop.test"));
   EXPECT_TRUE(std::filesystem::is_directory(path()));
 }
 
@@ -185,6 +186,23 @@ TEST_F(PaynameRecordTest, ABlankRecordHoldsNothingToLose) {
   writeText(path(), " \n");
   ASSERT_TRUE(keepPayname("ann", "shop.test", KeyA, AddrA));
   EXPECT_EQ(stored(), (Json{{"names", {entry("ann@shop.test", KeyA, AddrA)}}}));
+}
+
+// A name that stays listed because the record could not be rewritten, or could not be deleted
+// when it was the last, is reported.
+TEST_F(PaynameRecordTest, ARemoveThatCouldNotTakeEffectIsReported) {
+  ASSERT_TRUE(keepPayname("bob", "shop.test", KeyA, AddrA));
+  ASSERT_TRUE(keepPayname("ann", "shop.test", KeyA, AddrA));
+  const std::string before = readText(path());
+  test::makeFolders(path() + ".tmp");
+  EXPECT_FALSE(removePayname("bob@shop.test"));
+  EXPECT_EQ(readText(path()), before);
+
+  // Where the record should be there is something that cannot be deleted as a file.
+  ASSERT_TRUE(platform::removeFile(path()));
+  test::makeFolders(path() + "/inside");
+  EXPECT_FALSE(removePayname("bob@shop.test"));
+  EXPECT_TRUE(exists(path() + "/inside"));
 }
 
 TEST_F(PaynameRecordTest, AFailedWriteIsReportedAndKeepsTheRecord) {

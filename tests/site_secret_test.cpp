@@ -33,9 +33,9 @@ class ScopedEnv {
   ~ScopedEnv() { set(old_ ? old_->c_str() : nullptr); }
   void set(const char* value) {
     if (value)
-      ::setenv(name_, value, 1);
+      test::setEnv(name_, value);
     else
-      ::unsetenv(name_);
+      test::unsetEnv(name_);
   }
 
  private:

@@ -21,13 +21,13 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
+    test::setEnv(name, value);
   }
   ~ScopedEnv() {
     if (old_)
-      ::setenv(name_, old_->c_str(), 1);
+      test::setEnv(name_, *old_);
     else
-      ::unsetenv(name_);
+      test::unsetEnv(name_);
   }
 
  private:
@@ -109,12 +109,10 @@ TEST_F(SiteSettingsTest, SaveRewritesTheWholeFileInKeyOrderWithoutALineEnd) {
   const std::string pass = file["pass"].get<std::string>();
   EXPECT_EQ(text.find("abcdEFGH1234"), std::string::npos);
   EXPECT_EQ(unprotectSecret(pass), "abcdEFGH1234");
-  EXPECT_EQ(text, "{\n  \"alias\": \"Bob.Smith\",\n  \"pass\": \"" + pass +
-                      "\",\n  \"site\": \"Shop.Test/Blog\",\n  \"user\": \"Jos\xC3\xA9\"\n}");
+  EXPECT_EQ(text, test::asTextFile("{\n  \"alias\": \"Bob.Smith\",\n  \"pass\": \"" + pass +
+                                   "\",\n  \"site\": \"Shop.Test/Blog\",\n  \"user\": \"Jos\xC3\xA9\"\n}"));
 
-  struct stat st {};
-  ASSERT_EQ(::stat(settingsPath().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(test::hasOwnerOnlyMode(settingsPath()));
   EXPECT_FALSE(test::exists(settingsPath() + ".tmp"));
 
   siteSettings() = {};
@@ -131,6 +129,8 @@ TEST_F(SiteSettingsTest, AnEmptyOrUnsealablePasswordIsSavedAsAnEmptyPass) {
   EXPECT_EQ(parseJson(readText(settingsPath()))["pass"], "");
 
   // A key folder that cannot be made: sealing fails, and the rest is saved all the same.
+  // Windows seals with DPAPI, which has no key folder to spoil.
+  if (test::isWindowsBuild()) return;
   writeText(base() + "/not-a-folder", "");
   ScopedEnv config("XDG_CONFIG_HOME", base() + "/not-a-folder");
   siteSettings().pass = "abcdEFGH1234";

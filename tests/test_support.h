@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,8 @@ class TempDataRoot : public ::testing::Test {
   void TearDown() override;
   // The folder LOCALAPPDATA points at.
   const std::string& base() const { return base_; }
-  // base() + "/Orbisdale".
-  std::string root() const { return base_ + "/Orbisdale"; }
+  // The data root: base() + the platform's separator + "Orbisdale".
+  std::string root() const { return base_ + platform::pathSeparator() + "Orbisdale"; }
 
  private:
   std::string base_;
@@ -30,6 +33,22 @@ class TempDataRoot : public ::testing::Test {
   std::vector<SavedVariable> saved_;
 };
 
+// Sets or removes a variable of this process's environment, which the children it starts
+// inherit and the platform layer reads.
+void setEnv(const char* name, const std::string& value);
+void unsetEnv(const char* name);
+
+// True in the Windows build: for the few expectations that differ by design (the data root's
+// fallback, file modes).
+bool isWindowsBuild();
+
+// True when the file's mode lets only its owner read and write it (0600). Windows files have
+// no such mode (the user's profile folder's ACL guards them): always true there.
+bool hasOwnerOnlyMode(const std::string& path);
+
+// Makes a new empty folder in the system's temporary folder; its path, or empty on failure.
+std::string makeTempFolder(const std::string& stem);
+
 std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);
 bool exists(const std::string& path);
@@ -38,14 +57,28 @@ void makeFolders(const std::string& path);
 // A real child process, started with this process's environment.
 struct ChildProcess {
   int pid = -1;
-  int stdoutFd = -1;  // the read end of its standard output, when captured
+  int stdoutFd = -1;            // the read end of its standard output, when captured
+  std::intptr_t process = 0;    // Windows: the process handle
+  std::string machineStatus;    // under Wine, a program of the machine: its exit code's file
+  int machineExit = -1;         // and that exit code, once read
 };
 
 // Starts argv[0] with the arguments; pid stays -1 when it could not be started.
 ChildProcess startProcess(const std::vector<std::string>& argv, bool captureStdout = false);
+// Starts argv[0] with its standard output and error written to the two files (made anew).
+ChildProcess startProcessWritingTo(const std::vector<std::string>& argv, const std::string& outPath,
+                                   const std::string& errPath);
+// The bytes of a text file as this platform writes it: "\n" as "\r\n" on Windows.
+std::string asTextFile(const std::string& text);
+// The text with every "\r\n" made "\n".
+std::string withUnixLineEnds(std::string text);
 // Reads one line of the child's standard output (without the line end); false at its end.
 bool readLine(ChildProcess& child, std::string& line);
 // Waits for the child: its exit code, or 128 + the signal that ended it.
 int waitProcess(ChildProcess& child);
+// Ends the child at once, as a crash or a kill from outside would (SIGKILL on POSIX,
+// TerminateProcess on Windows); waitProcess then gives KilledStatus.
+void killProcess(ChildProcess& child);
+inline constexpr int KilledStatus = 128 + 9;
 
 }  // namespace quillmere::test

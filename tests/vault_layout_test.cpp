@@ -1,5 +1,6 @@
 // The data root, the ids and the bind file stems of the vault.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/platform.h"
@@ -14,11 +15,24 @@ using test::TempDataRoot;
 class DataRootTest : public TempDataRoot {};
 
 TEST_F(DataRootTest, IsOrbisdaleBelowLocalAppDataAndIsCreated) {
-  EXPECT_EQ(dataRoot(), base() + "/Orbisdale");
+  EXPECT_EQ(dataRoot(), base() + platform::pathSeparator() + "Orbisdale");
   EXPECT_EQ(platform::pathKind(root()), platform::PathKind::Folder);
 }
 
+TEST_F(DataRootTest, OnWindowsIsBelowTheWorkingFolderWithoutLocalAppData) {
+  if (!test::isWindowsBuild()) GTEST_SKIP() << "POSIX falls back to the XDG folders";
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(base());
+  for (const char* localAppData : {static_cast<const char*>(nullptr), ""}) {
+    if (localAppData) test::setEnv("LOCALAPPDATA", localAppData); else test::unsetEnv("LOCALAPPDATA");
+    EXPECT_EQ(dataRoot(), ".\\Orbisdale");
+    EXPECT_EQ(platform::pathKind(base() + "/Orbisdale"), platform::PathKind::Folder);
+  }
+  std::filesystem::current_path(saved);
+}
+
 TEST_F(DataRootTest, FallsBackToTheUsersDataFolderWithoutLocalAppData) {
+  if (test::isWindowsBuild()) GTEST_SKIP() << "Windows has no XDG folders";
   struct Case {
     const char* localAppData;  // nullptr: unset
     const char* xdgDataHome;   // nullptr: unset
@@ -33,15 +47,15 @@ TEST_F(DataRootTest, FallsBackToTheUsersDataFolderWithoutLocalAppData) {
   };
   const char* oldHome = std::getenv("HOME");
   const std::string savedHome = oldHome ? oldHome : "";
-  setenv("HOME", (base() + "/home").c_str(), 1);
+  test::setEnv("HOME", base() + "/home");
   for (const Case& c : cases) {
-    if (c.localAppData) setenv("LOCALAPPDATA", c.localAppData, 1); else unsetenv("LOCALAPPDATA");
-    if (c.xdgDataHome) setenv("XDG_DATA_HOME", c.xdgDataHome, 1); else unsetenv("XDG_DATA_HOME");
+    if (c.localAppData) test::setEnv("LOCALAPPDATA", c.localAppData); else test::unsetEnv("LOCALAPPDATA");
+    if (c.xdgDataHome) test::setEnv("XDG_DATA_HOME", c.xdgDataHome); else test::unsetEnv("XDG_DATA_HOME");
     EXPECT_EQ(dataRoot(), c.expected);
     EXPECT_EQ(platform::pathKind(c.expected), platform::PathKind::Folder) << c.expected;
   }
-  unsetenv("XDG_DATA_HOME");
-  if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+  test::unsetEnv("XDG_DATA_HOME");
+  if (oldHome) test::setEnv("HOME", savedHome);
 }
 
 TEST(InstanceKey, KeepsLettersAndDigitsLowerCasedAndTheLast96) {

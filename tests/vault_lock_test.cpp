@@ -78,6 +78,47 @@ TEST_F(VaultLockTest, ANestedHolderKeepsTheByteLockUntilItsLastRelease) {
   EXPECT_EQ(vaultLock().file, platform::InvalidLockFile);
 }
 
+// The Windows build under Wine, beside a native build: Wine's byte locks (LockFileEx) and the
+// machine's fcntl locks must be one lock, as Kivo and this program share the vault.
+#ifdef QUILLMERE_NATIVE_LOCK_CHILD
+class WineAndNativeLockTest : public VaultLockTest {
+ protected:
+  void SetUp() override {
+    VaultLockTest::SetUp();
+    if (!exists(QUILLMERE_NATIVE_LOCK_CHILD))
+      GTEST_SKIP() << "no native build's lock child at " << QUILLMERE_NATIVE_LOCK_CHILD;
+  }
+  static test::ChildProcess startNative(std::vector<std::string> args) {
+    args.insert(args.begin(), QUILLMERE_NATIVE_LOCK_CHILD);
+    return test::startProcess(args);
+  }
+};
+
+TEST_F(WineAndNativeLockTest, AWindowsAndANativeWriterTogetherLoseNoUpdate) {
+  constexpr int Rounds = 150;
+  test::ChildProcess native = startNative({"increment", std::to_string(Rounds)});
+  test::ChildProcess windows = startChild({"increment", std::to_string(Rounds)});
+  ASSERT_GT(native.pid, 0);
+  ASSERT_GT(windows.pid, 0);
+  for (int i = 0; i < Rounds; ++i) incrementUnderLock();
+  EXPECT_EQ(test::waitProcess(native), 0);
+  EXPECT_EQ(test::waitProcess(windows), 0);
+  EXPECT_EQ(counterOnDisk(), 3 * Rounds);
+}
+
+TEST_F(WineAndNativeLockTest, ANativeProcessWaitsForTheByteAWindowsProcessHolds) {
+  const std::string marker = base() + "/native-had-the-lock";
+  acquireVaultLock();
+  test::ChildProcess native = startNative({"mark", marker});
+  ASSERT_GT(native.pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(exists(marker)) << "the native process got the lock while this one held it";
+  releaseVaultLock();
+  EXPECT_EQ(test::waitProcess(native), 0);
+  EXPECT_TRUE(exists(marker));
+}
+#endif
+
 TEST_F(VaultLockTest, TheLockFileStaysOnDiskEmpty) {
   incrementUnderLock();
   EXPECT_TRUE(exists(root() + "/wallets.lock"));

@@ -59,8 +59,8 @@ TEST_F(VaultRegistryTest, WritesIndentedInKeyOrderWithOneLineEndAndNoTemporaryFi
   Json registry = {{"wallets", {{{"name", "caf\xC3\xA9"}, {"id", "1"}}}}, {"active", "1"}};
   ASSERT_TRUE(writeVaultRegistry(registry));
   EXPECT_EQ(readText(registryPath()),
-            "{\n  \"active\": \"1\",\n  \"wallets\": [\n    {\n      \"id\": \"1\",\n"
-            "      \"name\": \"caf\xC3\xA9\"\n    }\n  ]\n}\n");
+            test::asTextFile("{\n  \"active\": \"1\",\n  \"wallets\": [\n    {\n      \"id\": \"1\",\n"
+                             "      \"name\": \"caf\xC3\xA9\"\n    }\n  ]\n}\n"));
   EXPECT_FALSE(exists(registryPath() + ".tmp"));
 }
 
@@ -90,9 +90,9 @@ TEST_F(VaultRegistryTest, MigrationMovesTheOlderWalletInAsWallet1) {
   ASSERT_EQ(registry["wallets"].size(), 1u);
   const std::string id = registry["wallets"][0]["id"];
   EXPECT_EQ(readText(root() + "/wallets/" + id + "/wallet.json"), wallet);
-  EXPECT_EQ(readText(registryPath()), "{\n  \"active\": \"" + id +
-                                          "\",\n  \"wallets\": [\n    {\n      \"id\": \"" + id +
-                                          "\",\n      \"name\": \"Wallet 1\"\n    }\n  ]\n}\n");
+  EXPECT_EQ(readText(registryPath()),
+            test::asTextFile("{\n  \"active\": \"" + id + "\",\n  \"wallets\": [\n    {\n      \"id\": \"" +
+                             id + "\",\n      \"name\": \"Wallet 1\"\n    }\n  ]\n}\n"));
 }
 
 TEST_F(VaultRegistryTest, MigrationLeavesTheOlderWalletAloneWhenWalletsAreRegistered) {
@@ -148,7 +148,8 @@ TEST_F(VaultRegistryTest, SetWalletNameForAnUnknownIdRewritesTheSameContent) {
   writeText(registryPath(), "{\"wallets\":[{\"id\":\"1\",\"name\":\"A\"}]}");
   setWalletName("9", "bob");
   EXPECT_EQ(readText(registryPath()),
-            "{\n  \"wallets\": [\n    {\n      \"id\": \"1\",\n      \"name\": \"A\"\n    }\n  ]\n}\n");
+            test::asTextFile(
+                "{\n  \"wallets\": [\n    {\n      \"id\": \"1\",\n      \"name\": \"A\"\n    }\n  ]\n}\n"));
 }
 
 TEST_F(VaultRegistryTest, SetWalletNameIgnoresEmptyTextsAndDamagedRegistries) {

@@ -290,10 +290,8 @@ TEST_F(WalletFileTest, ASaveWritesOnlyTheMembersItOwns) {
                    {"show", 2},  // without "show" the payment key sits at recv[1]
                    {"version", 2}};
   EXPECT_EQ(saved, expected);
-  EXPECT_EQ(readText(walletPath()), jsonText(expected, 2));
-  struct stat st {};
-  ASSERT_EQ(stat(walletPath().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(readText(walletPath()), test::asTextFile(jsonText(expected, 2)));
+  EXPECT_TRUE(test::hasOwnerOnlyMode(walletPath()));
 }
 
 TEST_F(WalletFileTest, ASavedWalletLoadsBackTheSame) {

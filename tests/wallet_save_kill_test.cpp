@@ -1,6 +1,4 @@
 // A save interrupted at any moment never leaves a wallet file without its mnemonic.
-#include <signal.h>
-
 #include <chrono>
 #include <random>
 #include <string>
@@ -33,8 +31,8 @@ TEST_F(WalletSaveKillTest, AKilledSaveLeavesTheOldFileOrTheNewOneWhole) {
     ASSERT_TRUE(test::readLine(child, line));
     ASSERT_EQ(line, "saving");
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
-    kill(child.pid, SIGKILL);
-    if (test::waitProcess(child) == 128 + SIGKILL) ++killedWhileSaving;
+    test::killProcess(child);
+    if (test::waitProcess(child) == test::KilledStatus) ++killedWhileSaving;
 
     const std::string text = test::readText(walletPath);
     const Json wallet = parseJson(text);

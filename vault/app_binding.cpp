@@ -21,11 +21,12 @@ std::string walletIdMember(const Json& value, const char* member) {
   return isUsableWalletId(id) ? id : std::string();
 }
 
-void writeBindFile(const AppBinding& binding) {
+bool writeBindFile(const AppBinding& binding) {
   Json doc = {{"app", binding.app_name},
               {"instance", binding.instance},
               {"wallet_id", binding.bound_wallet_id}};
-  platform::writeFileAtomic(bindFilePath(), jsonText(doc, 2), {.text = true, .secret = false});
+  return platform::writeFileAtomic(bindFilePath(), jsonText(doc, 2),
+                                   {.text = true, .secret = false});
 }
 
 }  // namespace
@@ -47,6 +48,8 @@ void initAppBinding(const std::string& instance, const std::string& appName) {
   const Json& wallets = registry["wallets"];
   if (wallets.size() != 1) return;
   binding.bound_wallet_id = walletIdMember(wallets[0], "id");
+  // Without the file the binding lasts for this run only; the next start finds the only
+  // wallet again and retries.
   if (!binding.bound_wallet_id.empty()) writeBindFile(binding);
 }
 
@@ -58,20 +61,22 @@ std::string bindFilePath() {
 
 std::string bindFileWalletId() { return walletIdMember(readJsonFile(bindFilePath()), "wallet_id"); }
 
-void bindWallet(const std::string& walletId) {
-  if (!isUsableWalletId(walletId)) return;
+bool bindWallet(const std::string& walletId) {
+  if (!isUsableWalletId(walletId)) return false;
   AppBinding copy;
   {
     std::lock_guard lock(walletMutex());
     appBinding().bound_wallet_id = walletId;
     copy = appBinding();
   }
-  writeBindFile(copy);
+  return writeBindFile(copy);
 }
 
-void clearBinding() {
-  platform::removeFile(bindFilePath());
+bool clearBinding() {
+  const std::string path = bindFilePath();
+  const bool cleared = platform::removeFile(path) || !platform::pathExists(path);
   appBinding().bound_wallet_id.clear();
+  return cleared;
 }
 
 std::string boundWalletId() {

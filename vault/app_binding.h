@@ -28,12 +28,13 @@ std::string bindFilePath();
 // wallet id.
 std::string bindFileWalletId();
 
-// Binds the wallet in memory and in the bind file. An empty id does nothing.
-void bindWallet(const std::string& walletId);
+// Binds the wallet in memory and in the bind file. An empty or unusable id does nothing.
+// True when the bind file was written; false leaves the binding in memory only.
+bool bindWallet(const std::string& walletId);
 
 // Forgets the binding in memory and deletes the bind file. The caller holds the wallet
-// mutex.
-void clearBinding();
+// mutex. False when a bind file is still there afterwards: the next start would bind again.
+bool clearBinding();
 
 // A copy of bound_wallet_id, taken under the wallet mutex.
 std::string boundWalletId();

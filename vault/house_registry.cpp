@@ -102,8 +102,9 @@ HouseRegistry loadHouseRegistry() {
 
 bool saveHouseRegistry(const HouseRegistry& registry) {
   if (!registry.writable) return false;
+  // Kivo keeps this file open at times and rewrites it in place.
   return platform::writeFileAtomic(houseRegistryPath(), jsonText(registry.document, 2),
-                                   {.text = true, .secret = false});
+                                   {.text = true, .secret = false, .inPlaceFallback = true});
 }
 
 std::string normaliseHouseLabel(std::string_view text) {

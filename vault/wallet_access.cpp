@@ -10,6 +10,7 @@
 #include "vault/kivo_launcher.h"
 #include "vault/vault_registry.h"
 #include "vault/wallet_mutex.h"
+#include "vault/wallet_view.h"
 #include "wallet/sealed.h"
 #include "wallet/wallet_file.h"
 #include "wallet/wallet_state.h"
@@ -19,6 +20,19 @@ namespace quillmere {
 namespace {
 
 using WalletLock = std::lock_guard<std::recursive_mutex>;
+
+// Loads the bound wallet on first use. A load that read the file settles the house label (a
+// claim in the house registry and the wallet's name in the vault registry, which may wait for
+// the vault lock), so the accessors after it only read. The window's copy follows either way.
+// The caller holds the wallet mutex.
+bool loadSettled() {
+  const WalletState& state = walletState();
+  const bool wasLoaded = !state.payment_priv_hex.empty() && !state.payment_address.empty();
+  const bool loaded = loadWallet();
+  if (loaded && !wasLoaded) ensureHousePaymail();
+  publishWalletView();
+  return loaded;
+}
 
 }  // namespace
 
@@ -71,6 +85,7 @@ std::string connectWallet(ConnectTiming timing) {
     WalletLock lock(walletMutex());
     if (!appBinding().bound_wallet_id.empty() && loadWallet()) {
       refreshAfterConnect();
+      publishWalletView();
       return "success";
     }
   }
@@ -97,11 +112,13 @@ std::string connectWallet(ConnectTiming timing) {
 
   WalletLock lock(walletMutex());
   unloadWallet();
-  if (!loadWallet()) {
+  const bool loaded = loadWallet();
+  if (loaded) refreshAfterConnect();
+  publishWalletView();
+  if (!loaded) {
     if (walletIsSealed(walletFilePath())) return "error: This wallet is locked. Open it in Kivo.";
     return "error: approved, but the wallet would not load.";
   }
-  refreshAfterConnect();
   return "success";
 }
 
@@ -109,23 +126,24 @@ std::string unbindWallet() {
   WalletLock lock(walletMutex());
   clearBinding();
   unloadWallet();
+  publishWalletView();
   return "success";
 }
 
 bool isConnected() {
   WalletLock lock(walletMutex());
   if (bindFileWalletId().empty() && appBinding().bound_wallet_id.empty()) return false;
-  return loadWallet() && walletState().is_hd;
+  return loadSettled() && walletState().is_hd;
 }
 
 std::string paymentAddress() {
   WalletLock lock(walletMutex());
-  return loadWallet() ? walletState().payment_address : std::string();
+  return loadSettled() ? walletState().payment_address : std::string();
 }
 
 std::string identityPubkey() {
   WalletLock lock(walletMutex());
-  if (!loadWallet()) return {};
+  if (!loadSettled()) return {};
   const WalletState& state = walletState();
   return state.is_hd ? state.identity_pub_hex : state.payment_pub_hex;
 }
@@ -134,10 +152,7 @@ std::string housePaymail() {
   std::string label;
   {
     WalletLock lock(walletMutex());
-    if (loadWallet()) {
-      ensureHousePaymail();
-      label = walletState().paymail;
-    }
+    if (loadSettled()) label = walletState().paymail;
   }
   if (label.empty()) return {};
   return label + "@" + std::string(HouseDomain);

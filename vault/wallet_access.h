@@ -1,6 +1,7 @@
 // The program's only window onto the bound wallet: whether it is connected, its payment
 // address, identity key and house paymail, the connect flow that asks Kivo to approve this
-// program, and undoing a binding. Every operation takes the wallet mutex.
+// program, and undoing a binding. Every operation takes the wallet mutex and keeps the
+// window's copy (wallet_view.h) in step; the window thread reads that copy instead of these.
 #pragma once
 
 #include <chrono>
@@ -32,6 +33,7 @@ std::string paymentAddress();
 std::string identityPubkey();
 
 // The house label, "@" and HouseDomain; empty when the wallet has no label or does not load.
+// The label was settled when the wallet was loaded or connected; asking rewrites nothing.
 std::string housePaymail();
 
 // Wipes the keys and the mnemonic and empties the wallet state, so that the next load reads

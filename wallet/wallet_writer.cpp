@@ -61,7 +61,9 @@ bool saveWallet() {
   platform::createFolders(parentFolder(path));
   Json doc = walletDocument(state);
   std::string text = jsonText(doc, 2);
-  const bool saved = platform::writeFileAtomic(path, text, {.text = true, .secret = true});
+  // Kivo keeps the wallet file open at times and rewrites it in place.
+  const bool saved = platform::writeFileAtomic(
+      path, text, {.text = true, .secret = true, .inPlaceFallback = true});
   // The text holds the mnemonic; do not leave copies of it in freed memory.
   wipeString(text);
   wipeString(doc["mnemonic"].get_ref<std::string&>());

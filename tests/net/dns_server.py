@@ -63,6 +63,12 @@ class ZoneFileResolver(BaseResolver):
         for rr in named:
             if qtype == QTYPE.ANY or rr.rtype == qtype:
                 reply.add_answer(rr)
+        # As real servers do, the addresses of SRV targets that it knows go in the additional
+        # section: a client must take its answers from the answer section alone.
+        targets = [rr.rdata.target for rr in reply.rr if rr.rtype == QTYPE.SRV]
+        for rr in rrs:
+            if rr.rtype == QTYPE.A and rr.rname in targets:
+                reply.add_ar(rr)
         if handler.protocol == "udp" and len(reply.pack()) > UDP_PAYLOAD:
             # Truncated the way resolvers expect: the question stays (glibc drops a reply
             # whose question does not match its query), no records, TC set; the resolver

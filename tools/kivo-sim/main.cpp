@@ -3,10 +3,14 @@
 // vault lock, whole files replaced atomically) and answers the program's connect requests.
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/platform.h"
 
 #include "tools/kivo-sim/command_line.h"
 #include "tools/kivo-sim/connect_answers.h"
+#include "tools/kivo-sim/kivo_window.h"
 #include "tools/kivo-sim/wallet_create.h"
 #include "tools/kivo-sim/wallet_edit.h"
 #include "tools/kivo-sim/wallet_lock.h"
@@ -22,6 +26,7 @@ constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitTimedOut = 3;
+constexpr int ExitNoWindow = 4;
 
 constexpr const char* UsageText = R"(usage: kivo-sim <command> [options]
 
@@ -42,7 +47,18 @@ Commands:
   unlock TARGET [--password PASSWORD]
                           restore the plain wallet file of a sealed one, remove the companion
   answer MODE [options]   answer connect requests as they arrive in <data root>/connect
+  window [options]        show Kivo's window (class OrbisdaleKivoShell) and count the
+                          registered messages "Orbisdale.PaynameAccepted" posted to it
+  hold FILE DURATION      open FILE the way Kivo opens its files (shared for reading and
+                          writing, not for deleting) and keep it open for DURATION; prints
+                          "held" once it is open and "released" when it lets go
+  folder                  print the folder kivo-sim runs from, found as the program finds
+                          its own
   help                    show this text
+
+Copied to Kivo's file name (Kivo, Kivo.exe) and started without arguments, as the program's
+launcher starts Kivo, it shows Kivo's window as "window --report kivo-window.txt
+--close-after 1" would, the report in the folder it was started in.
 
 WALLET begins with one of
   --mnemonic "WORDS"      a mnemonic wallet from 12 BIP39 words
@@ -75,7 +91,16 @@ answer options (DURATION is a number with ms or s: 50ms, 1.5s):
 Requests already waiting when it starts are answered too. For each request it prints
 "<request id> <answer>" (approved [ID], denied, silent, raw) and flushes.
 
-Exit status: 0 done, 1 failed, 2 bad command line, 3 answer reached its time limit.
+window options:
+  --report FILE           rewrite FILE whole once the window is up and after each change:
+                          "accepted N" and "window normal" or "window minimised", two lines
+  --minimised             start minimised
+  --close-after N         close after N messages (0: as soon as the window is up)
+  --timeout DURATION      close after this long, 0s for no limit (default 30s)
+At exit it prints "accepted N".
+
+Exit status: 0 done, 1 failed, 2 bad command line, 3 answer or window reached its time
+limit, 4 no window on this system (window).
 )";
 
 int usageError(const std::string& message) {
@@ -313,9 +338,86 @@ int runAnswer(ArgReader& reader) {
   return ExitFailed;
 }
 
+int runWindow(ArgReader& reader) {
+  WindowOptions options;
+  std::string error;
+  while (!atEnd(reader)) {
+    const std::string flag = take(reader);
+    if (flag == "--minimised") {
+      options.start_minimised = true;
+      continue;
+    }
+    std::string value;
+    if (!takeValue(reader, flag, value, error)) return usageError(error);
+    if (flag == "--report") {
+      options.report_file = value;
+    } else if (flag == "--close-after") {
+      if (!parseCounter(value, options.close_after))
+        return usageError("--close-after takes a number");
+      options.close_after_given = true;
+    } else if (flag == "--timeout") {
+      if (!parseDuration(value, options.time_limit))
+        return usageError("--timeout takes a duration with ms or s, e.g. 50ms or 1.5s");
+    } else {
+      return usageError("unknown option " + flag);
+    }
+  }
+  std::uint32_t accepted = 0;
+  const WindowOutcome outcome = runKivoWindow(options, accepted, error);
+  if (outcome == WindowOutcome::NoWindow) {
+    std::fprintf(stderr, "kivo-sim: %s\n", error.c_str());
+    return ExitNoWindow;
+  }
+  if (outcome == WindowOutcome::Failed) return failure(error);
+  std::printf("accepted %u\n", accepted);
+  std::fflush(stdout);
+  return outcome == WindowOutcome::TimedOut ? ExitTimedOut : ExitDone;
+}
+
+int runHold(ArgReader& reader) {
+  const std::string path = take(reader);
+  std::chrono::milliseconds duration{};
+  if (path.empty()) return usageError("hold needs FILE and DURATION");
+  if (!parseDuration(take(reader), duration))
+    return usageError("hold takes a duration with ms or s, e.g. 50ms or 1.5s");
+  if (!atEnd(reader)) return usageError("hold takes FILE and DURATION only");
+  // The vault lock's open is the one Kivo uses for its files too.
+  const platform::LockFile file = platform::openLockFile(path);
+  if (file == platform::InvalidLockFile) return failure("could not open " + path);
+  std::printf("held\n");
+  std::fflush(stdout);
+  std::this_thread::sleep_for(duration);
+  platform::closeLockFile(file);
+  std::printf("released\n");
+  std::fflush(stdout);
+  return ExitDone;
+}
+
+int runFolder(ArgReader& reader) {
+  if (!atEnd(reader)) return usageError("folder takes no options");
+  const std::string folder = platform::programFolder();
+  if (folder.empty()) return failure("the program folder is not known");
+  std::printf("%s\n", folder.c_str());
+  return ExitDone;
+}
+
+// Whether this program runs under Kivo's own file name.
+bool runsAsKivo(const char* argv0) {
+  std::string name = argv0 ? argv0 : "";
+  const std::size_t cut = name.find_last_of("/\\");
+  if (cut != std::string::npos) name = name.substr(cut + 1);
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name == "kivo" || name == "kivo.exe";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 1 && runsAsKivo(argv[0])) {
+    ArgReader asKivo{{"--report", "kivo-window.txt", "--close-after", "1"}, 0};
+    return runWindow(asKivo);
+  }
   ArgReader reader{std::vector<std::string>(argv + 1, argv + argc), 0};
   const std::string command = take(reader);
   if (command == "help" || command == "--help" || command == "-h") {
@@ -328,9 +430,9 @@ int main(int argc, char** argv) {
   if (command == "lock") return runLockCommand(reader, true);
   if (command == "unlock") return runLockCommand(reader, false);
   if (command == "answer") return runAnswer(reader);
-  // Kivo's window (class "OrbisdaleKivoShell", counting the "Orbisdale.PaynameAccepted"
-  // messages posted to it) comes with the desktop shell, as a command of its own here and
-  // its code in a file of its own beside the others.
+  if (command == "window") return runWindow(reader);
+  if (command == "hold") return runHold(reader);
+  if (command == "folder") return runFolder(reader);
   if (command.empty()) return usageError("no command given");
   return usageError("unknown command \"" + command + "\"");
 }

@@ -1,0 +1,181 @@
+#include "app/jobs.h"
+
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "app/settings_window.h"
+#include "app/shell_texts.h"
+#include "app/wide_text.h"
+#include "paymail/payname_record.h"
+#include "plugin/install_job.h"
+#include "site/publish_job.h"
+#include "site/remove_job.h"
+#include "site/site_settings.h"
+#include "vault/wallet_access.h"
+#include "vault/wallet_view.h"
+
+namespace quillmere {
+
+namespace {
+
+void setStatus(std::string_view text) {
+  setControlText(shell().main, StatusLine, text);
+}
+
+// The text belongs to the window once the post succeeds; if the window is gone it is freed
+// here.
+void postJobDone(HWND window, const std::string& status) {
+  auto text = std::make_unique<std::wstring>(utf8ToWide(status));
+  if (PostMessageW(window, JobDoneMessage, 0, reinterpret_cast<LPARAM>(text.get())))
+    (void)text.release();
+}
+
+void connectWorker(HWND window) {
+  auto text = std::make_unique<std::string>(connectWallet());
+  if (PostMessageW(window, ConnectDoneMessage, 0, reinterpret_cast<LPARAM>(text.get())))
+    (void)text.release();
+}
+
+// Starts a detached thread. False when it could not be started; nothing ran then.
+template <typename Body>
+bool startDetached(Body body) {
+  try {
+    std::thread(std::move(body)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// The names recorded for the shown wallet, read from the copy rather than the wallet itself.
+std::string keptNamesOf(const WalletView& view) {
+  return paynamesOf(view.identity_pubkey, view.payment_address);
+}
+
+}  // namespace
+
+void installJob(const JobStart& start) {
+  const InstallResult result = installPluginJob(start.inputs.site);
+  bool queued = false;
+  if (result.showPackage) queued = PostMessageW(start.window, PackageSavedMessage, 0, 0) != 0;
+  postJobDone(start.window, statusAfterShowRequest(result, queued));
+}
+
+void publishJob(const JobStart& start) {
+  postJobDone(start.window, publishNameJob(start.inputs));
+}
+
+void removeJob(const JobStart& start) {
+  postJobDone(start.window, removeNameJob(start.inputs));
+}
+
+void setBusy(bool busy, int buttonId) {
+  Shell& s = shell();
+  if (!busy && s.waitButton != 0) {
+    setControlText(s.main, s.waitButton, labelAfterWait(s.waitButton));
+    s.waitButton = 0;
+  }
+  s.jobBusy = busy;
+  for (int id : BusyButtons) EnableWindow(GetDlgItem(s.main, id), busy ? FALSE : TRUE);
+  if (busy && buttonId != 0) {
+    s.waitButton = buttonId;
+    EnableWindow(GetDlgItem(s.main, buttonId), TRUE);
+    setControlText(s.main, buttonId, text::Wait);
+  }
+}
+
+void startJob(int buttonId, void (*job)(const JobStart&)) {
+  Shell& s = shell();
+  if (s.jobBusy) {
+    setStatus(text::AlreadyWorking);
+    return;
+  }
+  takeSettingsFields();
+  const std::string field = controlText(s.main, NameEdit);
+  saveSiteSettings(field);
+  setBusy(true, buttonId);
+
+  JobStart start;
+  start.window = s.main;
+  start.job = job;
+  const SiteSettings& settings = siteSettings();
+  start.inputs.alias = jobAlias(field);
+  start.inputs.site = settings.site;
+  start.inputs.user = settings.user;
+  start.inputs.pass = settings.pass;
+  if (!startDetached([start = std::move(start)] { start.job(start); })) {
+    setBusy(false, 0);
+    setStatus(text::CouldNotStart);
+  }
+}
+
+void startConnect() {
+  Shell& s = shell();
+  if (s.jobBusy) {
+    setStatus(text::AlreadyWorking);
+    return;
+  }
+  if (walletView().connected) {
+    setStatus(text::AlreadyConnected);
+    return;
+  }
+  setBusy(true, ConnectButton);
+  setStatus(text::WaitingForKivo);
+  HWND window = s.main;
+  if (!startDetached([window] { connectWorker(window); })) {
+    setBusy(false, 0);
+    setStatus(text::CouldNotStart);
+  }
+}
+
+void onConnectDone(LPARAM parameter) {
+  std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(parameter));
+  setBusy(false, 0);
+  const char* result = text ? text->c_str() : nullptr;
+  if (connectSucceeded(result)) {
+    refreshWalletPanel();
+    restoreNameField();
+    refreshNameHint();
+    setStatus(text::Connected);
+    return;
+  }
+  setStatus(connectFailureText(result));
+}
+
+void onJobDone(LPARAM parameter) {
+  std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(parameter));
+  setBusy(false, 0);
+  refreshWalletPanel();
+  refreshNameHint();
+  if (text) SetWindowTextW(GetDlgItem(shell().main, StatusLine), text->c_str());
+}
+
+void onPackageSaved() {
+  showPluginPackage(siteSettings().site);
+}
+
+void refreshWalletPanel() {
+  const WalletView view = walletView();
+  const WalletPanelTexts texts =
+      walletPanelTexts(view, view.connected ? keptNamesOf(view) : std::string());
+  HWND main = shell().main;
+  setControlText(main, HouseValue, texts.house);
+  setControlText(main, AddressValue, texts.address);
+  setControlText(main, KeptLine, texts.kept);
+}
+
+void refreshNameHint() {
+  setControlText(shell().main, NameHint,
+                 nameHintText(rawControlText(shell().main, NameEdit), siteSettings().site));
+}
+
+void restoreNameField() {
+  const std::string name = restoredName(loadStoredAlias(), keptNamesOf(walletView()));
+  if (!name.empty()) setControlText(shell().main, NameEdit, name);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,80 @@
+// The program's entry point: one copy per session, the process prepared in the order the
+// window relies on, then the message loop.
+#include "app/win_shell.h"
+
+#include <commctrl.h>
+#include <curl/curl.h>
+#include <objbase.h>
+#include <shellscalingapi.h>
+
+#include "app/dpi_scale.h"
+#include "app/main_window.h"
+#include "app/update_offer.h"
+#include "app/wide_text.h"
+#include "platform/platform.h"
+#include "site/site_settings.h"
+#include "vault/app_binding.h"
+#include "vault/wallet_access.h"
+
+namespace quillmere {
+
+namespace {
+
+int dpiUnderPointer() {
+  POINT point{};
+  if (!GetCursorPos(&point)) return BaseDpi;
+  HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
+  UINT x = 0, y = 0;
+  if (!monitor || GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y) != S_OK) return BaseDpi;
+  return usableDpi(static_cast<int>(x));
+}
+
+int runMessageLoop() {
+  MSG message{};
+  BOOL got;
+  while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+    if (shell().settings && IsDialogMessageW(shell().settings, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return got == 0 ? static_cast<int>(message.wParam) : 0;
+}
+
+int run(HINSTANCE instance, int showCommand) {
+  const std::string folder = platform::programFolder();
+  SetCurrentDirectoryW(utf8ToWide(folder).c_str());
+  if (platform::raiseWindowOfClass("OrbisdaleQuillmereShell")) return 0;
+
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  initAppBinding(folder, "Quillmere");
+  // The window reads a copy of the wallet; the first load fills it, and any claim of the house
+  // label it needs happens here, before there is a window to keep waiting.
+  isConnected();
+  loadSiteSettings();
+  // Before any thread exists: the HTTP library's global set-up is not thread-safe.
+  curl_global_init(CURL_GLOBAL_ALL);
+
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  shell().instance = instance;
+  int exitCode = 0;
+  if (registerMainWindowClass()) {
+    shell().dpi = dpiUnderPointer();
+    if (createMainWindow(showCommand)) {
+      startUpdateCheck();
+      exitCode = runMessageLoop();
+    }
+  }
+  curl_global_cleanup();
+  if (SUCCEEDED(com)) CoUninitialize();
+  return exitCode;
+}
+
+}  // namespace
+
+}  // namespace quillmere
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  return quillmere::run(instance, showCommand);
+}

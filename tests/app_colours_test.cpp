@@ -1,0 +1,70 @@
+// The colour arithmetic behind the gradients and the button faces.
+#include <gtest/gtest.h>
+
+#include "app/colours.h"
+
+namespace quillmere {
+namespace {
+
+TEST(BlendColour, EndsMiddleAndClampedT) {
+  const Rgb a = rgbOf(0x102030), b = rgbOf(0xF0E0D0);
+  EXPECT_EQ(blendColour(a, b, 0), a);
+  EXPECT_EQ(blendColour(a, b, 255), b);
+  EXPECT_EQ(blendColour(a, b, -9), a);
+  EXPECT_EQ(blendColour(a, b, 999), b);
+  // (0x10 × 128 + 0xF0 × 127) / 255 = 127.56, (0x30 × 128 + 0xD0 × 127) / 255 = 127.68: truncated.
+  EXPECT_EQ(blendColour(a, b, 127), (Rgb{127, 127, 127}));
+  EXPECT_EQ(blendColour(rgbOf(0x000000), rgbOf(0xFFFFFF), 1), (Rgb{1, 1, 1}));
+  EXPECT_EQ(blendColour(rgbOf(0xFFFFFF), rgbOf(0x000000), 1), (Rgb{254, 254, 254}));
+  // The hot face colours the painting relies on.
+  EXPECT_EQ(blendColour(colour::FaceTop, colour::White, 50), rgbOf(0xE7E6EF));
+  EXPECT_EQ(blendColour(colour::FaceBottom, colour::White, 30), rgbOf(0x9272C2));
+}
+
+TEST(BackgroundColourAt, TopLastRowAndDegenerateWindows) {
+  EXPECT_EQ(backgroundColourAt(600, 0), colour::BackgroundTop);
+  EXPECT_EQ(backgroundColourAt(600, 599), colour::BackgroundBottom);
+  EXPECT_EQ(backgroundColourAt(600, 5000), colour::BackgroundBottom);  // clamped
+  EXPECT_EQ(backgroundColourAt(600, -3), colour::BackgroundTop);
+  EXPECT_EQ(backgroundColourAt(600, 300), blendColour(colour::BackgroundTop, colour::BackgroundBottom, 127));
+  for (int y : {0, 1, 50}) {
+    EXPECT_EQ(backgroundColourAt(1, y), colour::BackgroundBottom);
+    EXPECT_EQ(backgroundColourAt(0, y), colour::BackgroundBottom);  // no window
+  }
+}
+
+TEST(ButtonFace, EachStateOfTheFace) {
+  const Rgb back = rgbOf(0x606060);
+  struct Case {
+    const char* name;
+    bool hot, pressed, disabled;
+    Rgb top, bottom, border, text;
+  } cases[] = {
+      {"normal", false, false, false, colour::FaceTop, colour::FaceBottom, colour::ButtonBorder,
+       colour::Title},
+      {"hot", true, false, false, rgbOf(0xE7E6EF), rgbOf(0x9272C2), colour::Accent, colour::Title},
+      {"pressed", false, true, false, colour::FaceBottom, colour::FaceTop, colour::Accent,
+       colour::Title},
+      {"hot and pressed", true, true, false, rgbOf(0x9272C2), rgbOf(0xE7E6EF), colour::Accent,
+       colour::Title},
+      {"disabled", false, false, true, blendColour(colour::FaceTop, back, 140),
+       blendColour(colour::FaceBottom, back, 140), colour::ButtonBorder, colour::DisabledText},
+  };
+  for (const Case& c : cases) {
+    const ButtonFace face = buttonFace(c.hot, c.pressed, c.disabled, back);
+    EXPECT_EQ(face.top, c.top) << c.name;
+    EXPECT_EQ(face.bottom, c.bottom) << c.name;
+    EXPECT_EQ(face.border, c.border) << c.name;
+    EXPECT_EQ(face.text, c.text) << c.name;
+  }
+}
+
+TEST(ButtonFace, RowsRunFromTopToBottomAndASingleRowIsTheTop) {
+  const ButtonFace face = buttonFace(false, false, false, colour::BackgroundBottom);
+  EXPECT_EQ(faceRowColour(face, 0, 32), colour::FaceTop);
+  EXPECT_EQ(faceRowColour(face, 31, 32), colour::FaceBottom);
+  EXPECT_EQ(faceRowColour(face, 0, 1), colour::FaceTop);
+}
+
+}  // namespace
+}  // namespace quillmere

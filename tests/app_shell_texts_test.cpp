@@ -1,0 +1,113 @@
+// The texts of the main window: wide text at the window boundary, the name preview, the
+// wallet panel, the restored name, and the connect outcome.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/shell_texts.h"
+#include "app/wide_text.h"
+
+namespace quillmere {
+namespace {
+
+TEST(WideText, RoundTripsEveryPlane) {
+  const std::string text = "a\xC3\xA9\xE2\x80\xA2\xF0\x9F\x98\x80z";  // a é • 😀 z
+  const std::wstring wide = utf8ToWide(text);
+  EXPECT_EQ(wide.size(), sizeof(wchar_t) == 2 ? 6u : 5u);
+  EXPECT_EQ(wide[2], static_cast<wchar_t>(0x2022));
+  EXPECT_EQ(wideToUtf8(wide), text);
+}
+
+TEST(WideText, BadBytesBecomeReplacementCharacters) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::wstring expected;
+  } cases[] = {
+      {"stray continuation", "a\x80" "b", L"a\xFFFD" L"b"},
+      {"truncated at the end", "a\xE2\x80", L"a\xFFFD\xFFFD"},
+      {"overlong slash", "\xC0\xAF", L"\xFFFD\xFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", L"\xFFFD\xFFFD\xFFFD"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8ToWide(c.bytes), c.expected) << c.name;
+  EXPECT_EQ(wideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
+}
+
+TEST(ControlText, TrimsButKeepsInnerSpaces) {
+  EXPECT_EQ(controlTextOf(L"  Jane Doe \r\n"), "Jane Doe");
+  EXPECT_EQ(controlTextOf(L""), "");
+}
+
+TEST(NameHint, Table) {
+  struct Case {
+    const char* field;
+    const char* site;
+    const char* expected;
+  } cases[] = {
+      {"shop", "localhost", "name@your-site"},
+      {"shop", "https://Shop.Test/blog", "shop@shop.test"},
+      {"  News ", "shop.test", "news@shop.test"},
+      {"", "shop.test", "name@your-site"},
+      {"bad name", "shop.test", "name@your-site"},
+      {"shop", "http://shop.test", "name@your-site"},
+      {"shop", "", "name@your-site"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(nameHintText(c.field, c.site), c.expected) << c.field << " / " << c.site;
+}
+
+TEST(JobAlias, TrimmedAndLowerCasedAsciiOnly) {
+  EXPECT_EQ(jobAlias("  Alice.B "), "alice.b");
+  EXPECT_EQ(jobAlias("\xC3\x89va"), "\xC3\x89va");
+}
+
+TEST(WalletPanel, ConnectedUnboundAndWithoutHouseLabel) {
+  WalletView view{true, "1Addr", "02key", "alice@kivo.example"};
+  WalletPanelTexts t = walletPanelTexts(view, "shop@shop.test, news@shop.test");
+  EXPECT_EQ(t.house, "alice@kivo.example");
+  EXPECT_EQ(t.address, "1Addr");
+  EXPECT_EQ(t.kept, "Kivo kept shop@shop.test, news@shop.test");
+
+  view.house_paymail.clear();
+  t = walletPanelTexts(view, "");
+  EXPECT_EQ(t.house, "No house paymail yet");
+  EXPECT_EQ(t.kept, "");
+
+  view.connected = false;  // names recorded on the PC are not shown for no wallet
+  t = walletPanelTexts(view, "shop@shop.test");
+  EXPECT_EQ(t.house, "Connect Kivo");
+  EXPECT_EQ(t.address, "");
+  EXPECT_EQ(t.kept, "");
+}
+
+TEST(RestoredName, RecordedNameBeatsTheStoredAlias) {
+  EXPECT_EQ(restoredName("shop", "news@shop.test, other@shop.test"), "news");
+  EXPECT_EQ(restoredName("shop", ""), "shop");
+  EXPECT_EQ(restoredName("shop", "no at sign"), "shop");
+  EXPECT_EQ(restoredName("", ""), "");
+}
+
+TEST(ConnectResult, SuccessIsAPrefixInExactCase) {
+  EXPECT_TRUE(connectSucceeded("success"));
+  EXPECT_TRUE(connectSucceeded("success, and more"));
+  EXPECT_FALSE(connectSucceeded("Success"));
+  EXPECT_FALSE(connectSucceeded("succes"));
+  EXPECT_FALSE(connectSucceeded(nullptr));
+  EXPECT_EQ(connectFailureText("Success"), "Success");
+  EXPECT_EQ(connectFailureText(""), "Kivo did not connect.");
+  EXPECT_EQ(connectFailureText(nullptr), "Kivo did not connect.");
+  EXPECT_EQ(connectFailureText("error: connect denied in Kivo."), "error: connect denied in Kivo.");
+}
+
+TEST(BusyState, LabelsComeBackOnlyForTheWaitingButtons) {
+  EXPECT_EQ(labelAfterWait(1001), "Connect");
+  EXPECT_EQ(labelAfterWait(1005), "Install plugin");
+  EXPECT_EQ(labelAfterWait(1006), "Publish");
+  EXPECT_EQ(labelAfterWait(1007), "Remove");
+  EXPECT_EQ(labelAfterWait(1002), "");
+  EXPECT_EQ(labelAfterWait(0), "");
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,56 @@
+// Start-up figures: from process creation to the window being shown, for quillmere.exe and
+// for a bare Win32 window started the same way under the same Wine, a number of times each.
+// Prints the figures; judging them is for the reader.
+#include <algorithm>
+#include <cstdio>
+
+#include "driver.h"
+
+namespace gui {
+namespace {
+
+double millisToWindow(Session& session, const std::string& program, const wchar_t* class_name) {
+  LARGE_INTEGER frequency, start, shown;
+  QueryPerformanceFrequency(&frequency);
+  Session run = session;
+  run.options.app = program;
+  QueryPerformanceCounter(&start);
+  if (!startAppOnly(run)) return -1;
+  const bool ok = waitFor([&] { return findWindowOf(run.app.dwProcessId, class_name) != nullptr; }, 20000, 1);
+  QueryPerformanceCounter(&shown);
+  run.main = findWindowOf(run.app.dwProcessId, class_name);
+  if (run.main) PostMessageW(run.main, WM_CLOSE, 0, 0);
+  if (waitAppEnd(run, 5000) == -1) killApp(run);
+  if (!ok) return -1;
+  return 1000.0 * static_cast<double>(shown.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void report(const char* what, std::vector<double> figures) {
+  std::sort(figures.begin(), figures.end());
+  if (figures.empty() || figures.front() < 0) {
+    std::printf("%-14s no window\n", what);
+    return;
+  }
+  std::printf("%-14s median %7.1f ms  min %7.1f ms  max %7.1f ms  (%zu starts)\n", what,
+              figures[figures.size() / 2], figures.front(), figures.back(), figures.size());
+}
+
+}  // namespace
+
+int printStartupFigures(Session& session, const std::string& bare, int starts) {
+  std::vector<double> program, yardstick;
+  // Alternating, so that a slow moment of the machine falls on both.
+  for (int i = 0; i < starts; ++i) {
+    yardstick.push_back(millisToWindow(session, bare, L"QuillmereBareWindow"));
+    program.push_back(millisToWindow(session, session.options.app, L"OrbisdaleQuillmereShell"));
+  }
+  report("bare window", yardstick);
+  report("quillmere.exe", program);
+  std::sort(program.begin(), program.end());
+  std::sort(yardstick.begin(), yardstick.end());
+  if (!program.empty() && yardstick[yardstick.size() / 2] > 0)
+    std::printf("ratio of medians %.2f\n", program[program.size() / 2] / yardstick[yardstick.size() / 2]);
+  return 0;
+}
+
+}  // namespace gui

@@ -1,0 +1,44 @@
+#include "vault/wallet_view.h"
+
+#include <mutex>
+
+#include "quillmere/build_config.h"
+#include "vault/app_binding.h"
+#include "wallet/wallet_state.h"
+
+namespace quillmere {
+
+namespace {
+
+// Held only for the length of a copy, and never while another lock is taken.
+std::mutex& viewMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+WalletView& sharedView() {
+  static WalletView view;
+  return view;
+}
+
+}  // namespace
+
+WalletView walletView() {
+  std::lock_guard lock(viewMutex());
+  return sharedView();
+}
+
+void publishWalletView() {
+  const WalletState& state = walletState();
+  WalletView view;
+  if (!state.payment_priv_hex.empty() && !state.payment_address.empty()) {
+    view.connected = state.is_hd && !appBinding().bound_wallet_id.empty();
+    view.payment_address = state.payment_address;
+    view.identity_pubkey = state.is_hd ? state.identity_pub_hex : state.payment_pub_hex;
+    if (!state.paymail.empty()) view.house_paymail = state.paymail + "@" + std::string(HouseDomain);
+  }
+  std::lock_guard lock(viewMutex());
+  sharedView() = std::move(view);
+}
+
+}  // namespace quillmere
