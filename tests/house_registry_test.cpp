@@ -439,12 +439,15 @@ TEST_F(OlderHouseRegistryTest, DataRootFileWinsOverTheOlderOne) {
 // ---- Files that do not hold a registry ---------------------------------------------------
 
 TEST_F(HouseRegistryTest, DamagedFilesAreReadAsEmptyAndNeverOverwritten) {
+  const std::string deep = R"({"names": {"bob": {"pubkey": "02bb", "x": )" +
+                           test::nestedArrays(test::HostileNesting) + "}}}";
   const struct {
     const char* name;
-    const char* text;
+    std::string text;
     std::string claim;  // the result of a claim of a fresh label
     std::string sync;   // the result of an avatar sync
   } cases[] = {
+      {"nested past any real registry", deep, WriteFailed, WriteFailed},
       {"malformed text", "{\"names\": {\"bob\": ", WriteFailed, WriteFailed},
       {"an array", "[{\"names\": {}}]", WriteFailed, WriteFailed},
       {"a number", "42", WriteFailed, WriteFailed},
@@ -453,7 +456,7 @@ TEST_F(HouseRegistryTest, DamagedFilesAreReadAsEmptyAndNeverOverwritten) {
       {"avatars as an array", "{\"avatars\": [\"x\"], \"names\": {}}", "", WriteFailed},
       {"blank file", " \n", "", ""},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : cases) test::onSmallStack([&] {
     SCOPED_TRACE(c.name);
     storeText(c.text);
     EXPECT_EQ(labelForIdentity(Ann), "");
@@ -472,7 +475,7 @@ TEST_F(HouseRegistryTest, DamagedFilesAreReadAsEmptyAndNeverOverwritten) {
     if (!c.sync.empty()) {
       EXPECT_EQ(storedText(), c.text);
     }
-  }
+  });
 }
 
 // ---- Threads -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"
 
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,26 @@ void writeText(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+std::string nestedArrays(std::size_t levels, const std::string& inner) {
+  return std::string(levels, '[') + inner + std::string(levels, ']');
+}
+
+void onSmallStack(const std::function<void()>& body) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 1024 * 1024), 0);
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  const int started = pthread_create(&thread, &attributes, run,
+                                     const_cast<std::function<void()>*>(&body));
+  pthread_attr_destroy(&attributes);
+  ASSERT_EQ(started, 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
 }
 
 bool exists(const std::string& path) {
