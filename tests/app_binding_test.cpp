@@ -68,8 +68,12 @@ TEST_F(AppBindingTest, TheBindFileWinsOverTheOnlyWallet) {
 
 TEST_F(AppBindingTest, ADamagedBindFileCountsAsNoBindingAndIsRewritten) {
   const std::string damaged[] = {
-      "{\"wallet_id\": ", "[\"1\"]", R"({"wallet_id": 2})", R"({"wallet_id": "../../etc"})",
-      R"({"app": "Quillmere"})", "",
+      "{\"wallet_id\": ",
+      "[\"1\"]",
+      R"({"wallet_id": 2})",
+      R"({"wallet_id": "../../etc"})",
+      R"({"app": "Quillmere"})",
+      "",
       R"({"wallet_id": "2", "x": )" + test::nestedArrays(test::HostileNesting) + "}"};
   for (const std::string& text : damaged) {
     writeText(bindPath(), text);

@@ -456,26 +456,27 @@ TEST_F(HouseRegistryTest, DamagedFilesAreReadAsEmptyAndNeverOverwritten) {
       {"avatars as an array", "{\"avatars\": [\"x\"], \"names\": {}}", "", WriteFailed},
       {"blank file", " \n", "", ""},
   };
-  for (const auto& c : cases) test::onSmallStack([&] {
-    SCOPED_TRACE(c.name);
-    storeText(c.text);
-    EXPECT_EQ(labelForIdentity(Ann), "");
-    setOrdAddress(Ann, OrdAddress);
-    EXPECT_EQ(storedText(), c.text);
-
-    EXPECT_EQ(claimHouseLabel("fresh", Ann, ""), c.claim);
-    if (c.claim.empty()) {
-      EXPECT_EQ(labelForIdentity(Ann), "fresh");
-    } else {
+  for (const auto& c : cases)
+    test::onSmallStack([&] {
+      SCOPED_TRACE(c.name);
+      storeText(c.text);
+      EXPECT_EQ(labelForIdentity(Ann), "");
+      setOrdAddress(Ann, OrdAddress);
       EXPECT_EQ(storedText(), c.text);
-    }
 
-    storeText(c.text);
-    EXPECT_EQ(syncAvatar(Ann, "avatar"), c.sync);
-    if (!c.sync.empty()) {
-      EXPECT_EQ(storedText(), c.text);
-    }
-  });
+      EXPECT_EQ(claimHouseLabel("fresh", Ann, ""), c.claim);
+      if (c.claim.empty()) {
+        EXPECT_EQ(labelForIdentity(Ann), "fresh");
+      } else {
+        EXPECT_EQ(storedText(), c.text);
+      }
+
+      storeText(c.text);
+      EXPECT_EQ(syncAvatar(Ann, "avatar"), c.sync);
+      if (!c.sync.empty()) {
+        EXPECT_EQ(storedText(), c.text);
+      }
+    });
 }
 
 // ---- Threads -----------------------------------------------------------------------------

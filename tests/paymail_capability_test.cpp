@@ -105,8 +105,7 @@ TEST(ReadWellKnownDocument, TakesANonEmptyCapabilitiesObjectWithinTheNestingLimi
     std::string body;
     bool read;
   } cases[] = {
-      {"a document", R"({"bsvalias":"1.0","capabilities":{"pki":"https://h.test/{alias}"}})",
-       true},
+      {"a document", R"({"bsvalias":"1.0","capabilities":{"pki":"https://h.test/{alias}"}})", true},
       {"no capabilities", R"({"bsvalias":"1.0"})", false},
       {"empty capabilities", R"({"capabilities":{}})", false},
       {"capabilities as a list", R"({"capabilities":["pki"]})", false},

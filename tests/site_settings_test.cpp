@@ -159,8 +159,9 @@ TEST_F(SiteSettingsTest, StoredAliasIsTheStringMemberOrEmpty) {
   for (const Case& c : cases) {
     std::remove(settingsPath().c_str());
     if (c.text) writeText(settingsPath(), *c.text);
-    test::onSmallStack(
-        [&] { EXPECT_EQ(loadStoredAlias(), c.alias) << c.text.value_or("(no file)").substr(0, 40); });
+    test::onSmallStack([&] {
+      EXPECT_EQ(loadStoredAlias(), c.alias) << c.text.value_or("(no file)").substr(0, 40);
+    });
   }
 }
 

@@ -5,7 +5,9 @@
 
 namespace quillmere {
 
-Json parseJson(const std::string& text) { return parseJsonLimited(text, /*wholeText=*/true); }
+Json parseJson(const std::string& text) {
+  return parseJsonLimited(text, /*wholeText=*/true);
+}
 
 Json parseFirstJsonValue(const std::string& text) {
   return parseJsonLimited(text, /*wholeText=*/false);

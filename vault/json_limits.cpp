@@ -54,8 +54,7 @@ class LimitedBuilder {
 Json parseJsonLimited(const std::string& text, bool wholeText) {
   Json result;
   LimitedBuilder builder(result);
-  if (!Json::sax_parse(text, &builder, Json::input_format_t::json, wholeText) ||
-      builder.errored())
+  if (!Json::sax_parse(text, &builder, Json::input_format_t::json, wholeText) || builder.errored())
     return Json(Json::value_t::discarded);
   return result;
 }

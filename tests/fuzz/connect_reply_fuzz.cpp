@@ -13,7 +13,7 @@ using namespace quillmere;
 namespace {
 constexpr const char* RequestId = "1734000000000";
 std::string replyFile;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   replyFile = fuzz::useTemporaryDataRoot() + "/connect/" + RequestId + ".rep.json";

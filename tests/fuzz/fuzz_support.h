@@ -26,10 +26,10 @@ void writeBytes(const std::string& path, const std::uint8_t* data, std::size_t s
 }  // namespace quillmere::fuzz
 
 // A property every input must keep; a broken one is a finding like a crash.
-#define QUILLMERE_FUZZ_CHECK(condition)                                                  \
-  do {                                                                                     \
-    if (!(condition)) {                                                                    \
+#define QUILLMERE_FUZZ_CHECK(condition)                                                     \
+  do {                                                                                      \
+    if (!(condition)) {                                                                     \
       std::fprintf(stderr, "%s:%d: property broken: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                        \
-    }                                                                                      \
+      std::abort();                                                                         \
+    }                                                                                       \
   } while (false)

@@ -10,7 +10,7 @@ using namespace quillmere;
 namespace {
 constexpr const char* Identity = "02aa11";
 std::string registryFile;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::useTemporaryDataRoot();

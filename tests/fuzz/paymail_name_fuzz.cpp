@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QUILLMERE_FUZZ_CHECK(again.alias == name.alias && again.domain == name.domain);
   }
   for (const char c : normaliseHouseLabel(input)) {
-    QUILLMERE_FUZZ_CHECK((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                         c == '.' || c == '_');
+    QUILLMERE_FUZZ_CHECK((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                         c == '_');
   }
   return 0;
 }

@@ -9,7 +9,7 @@ namespace {
 constexpr const char* Key = "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
 constexpr const char* Address = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
 std::string recordFile;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::useTemporaryDataRoot();

@@ -371,8 +371,9 @@ TEST_F(VerifyNetTest, EachFailingStepHasItsOwnMessage) {
       {"a well-known document nested far deeper",
        [](SiteScript& s) {
          s.wellKnownReply = textReply(
-             200, R"({"capabilities":{"pki":"https://shop.test/id/{alias}@{domain.tld}","x":)" +
-                      test::nestedArrays(test::HostileNesting) + "}}",
+             200,
+             R"({"capabilities":{"pki":"https://shop.test/id/{alias}@{domain.tld}","x":)" +
+                 test::nestedArrays(test::HostileNesting) + "}}",
              "application/json");
        },
        noService, 1},
@@ -452,15 +453,17 @@ TEST_F(VerifyNetTest, EachFailingStepHasItsOwnMessage) {
        [](SiteScript& s) { s.destination = textReply(200, "ok", "text/plain"); }, otherAddress, 3},
       {"a key document nested past any real one",
        [](SiteScript& s) {
-         s.key = textReply(200, R"({"pubkey":")" + std::string(IdentityA) + R"(","x":)" +
-                                    test::nestedArrays(test::HostileNesting) + "}",
+         s.key = textReply(200,
+                           R"({"pubkey":")" + std::string(IdentityA) + R"(","x":)" +
+                               test::nestedArrays(test::HostileNesting) + "}",
                            "application/json");
        },
        otherKey, 2},
       {"a destination reply nested past any real one",
        [](SiteScript& s) {
-         s.destination = textReply(200, R"({"address":")" + std::string(PaymentA) + R"(","x":)" +
-                                            test::nestedArrays(test::HostileNesting) + "}",
+         s.destination = textReply(200,
+                                   R"({"address":")" + std::string(PaymentA) + R"(","x":)" +
+                                       test::nestedArrays(test::HostileNesting) + "}",
                                    "application/json");
        },
        otherAddress, 3},
