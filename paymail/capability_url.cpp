@@ -4,20 +4,28 @@ namespace quillmere {
 
 namespace {
 
-void replaceAll(std::string& text, std::string_view placeholder, std::string_view value) {
-  for (std::size_t at = text.find(placeholder); at != std::string::npos;
-       at = text.find(placeholder, at + value.size()))
-    text.replace(at, placeholder.size(), value);
+// One pass that copies the text with every placeholder replaced. Replacing in place would
+// move the rest of the text at each one: quadratic in a template a hostile host makes large.
+std::string replaceAll(std::string_view text, std::string_view placeholder,
+                       std::string_view value) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t at = text.find(placeholder); at != std::string_view::npos;
+       at = text.find(placeholder, from)) {
+    result.append(text, from, at - from);
+    result.append(value);
+    from = at + placeholder.size();
+  }
+  result.append(text, from);
+  return result;
 }
 
 }  // namespace
 
 std::string expandPaymailTemplate(std::string_view pattern, std::string_view alias,
                                   std::string_view domain) {
-  std::string url(pattern);
-  replaceAll(url, "{alias}", alias);
-  replaceAll(url, "{domain.tld}", domain);
-  return url;
+  return replaceAll(replaceAll(pattern, "{alias}", alias), "{domain.tld}", domain);
 }
 
 bool isHttpsUrlOnHost(std::string_view url, std::string_view host) {

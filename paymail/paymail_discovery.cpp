@@ -28,6 +28,11 @@ bool discoverPaymailService(const std::string& domain, PaymailService& service) 
   // An error page is no document, even when it happens to be JSON.
   if (!fetched) return false;
 
+  return readWellKnownDocument(body, host, service);
+}
+
+bool readWellKnownDocument(const std::string& body, const std::string& host,
+                           PaymailService& service) {
   const Json document = parseJson(body);
   if (!document.is_object()) return false;
   const auto capabilities = document.find("capabilities");

@@ -21,4 +21,9 @@ struct PaymailService {
 // non-empty "capabilities" object. service is changed only on success.
 bool discoverPaymailService(const std::string& domain, PaymailService& service);
 
+// The service that a well-known document fetched from host describes: false unless the body
+// is a JSON object with a non-empty "capabilities" object. service is changed only on success.
+bool readWellKnownDocument(const std::string& body, const std::string& host,
+                           PaymailService& service);
+
 }  // namespace quillmere

@@ -23,8 +23,8 @@ bool fail(std::string& message, const char* text) {
   return false;
 }
 
-// The "pubkey" the key document serves, lower-cased; empty for anything that is not a JSON
-// object with a string "pubkey" (an HTML error page served with 200, say).
+}  // namespace
+
 std::string servedPubkey(const std::string& body) {
   const Json document = parseJson(body);
   if (!document.is_object()) return {};
@@ -32,8 +32,6 @@ std::string servedPubkey(const std::string& body) {
   if (member == document.end() || !member->is_string()) return {};
   return toLowerAscii(member->get_ref<const std::string&>());
 }
-
-}  // namespace
 
 bool verifyPublishedName(const std::string& name, std::string& message) {
   message.clear();

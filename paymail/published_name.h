@@ -12,4 +12,8 @@ namespace quillmere {
 // is held across the network calls.
 bool verifyPublishedName(const std::string& name, std::string& message);
 
+// The "pubkey" a key document serves, lower-cased; empty for anything that is not a JSON
+// object with a string "pubkey" (an HTML error page served with 200, say).
+std::string servedPubkey(const std::string& body);
+
 }  // namespace quillmere

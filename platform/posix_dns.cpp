@@ -1,6 +1,6 @@
 // SRV queries on POSIX through libresolv. The res_n* calls on a resolver state of our own
 // keep concurrent lookups on different threads apart.
-#include "platform/platform.h"
+#include "platform/posix_dns.h"
 
 #include <arpa/nameser.h>
 #include <netinet/in.h>
@@ -48,12 +48,18 @@ bool querySrv(const std::string& name, std::vector<SrvAnswer>& answers) {
       res_nquery(resolver.get(), name.c_str(), ns_c_in, ns_t_srv, buffer.data(), AnswerBufferSize);
   if (length <= 0 || length > AnswerBufferSize) return false;
 
-  ns_msg message;
-  if (ns_initparse(buffer.data(), length, &message) != 0) return false;
-  const int count = ns_msg_count(message, ns_s_an);
+  return parseSrvAnswers(buffer.data(), length, answers);
+}
+
+bool parseSrvAnswers(const unsigned char* message, int length, std::vector<SrvAnswer>& answers) {
+  answers.clear();
+  if (length <= 0) return false;
+  ns_msg parsed;
+  if (ns_initparse(message, length, &parsed) != 0) return false;
+  const int count = ns_msg_count(parsed, ns_s_an);
   for (int i = 0; i < count; ++i) {
     ns_rr record;
-    if (ns_parserr(&message, ns_s_an, i, &record) != 0) break;
+    if (ns_parserr(&parsed, ns_s_an, i, &record) != 0) break;
     // The answer section may also hold the CNAME chain that led to the records.
     if (ns_rr_type(record) != ns_t_srv || ns_rr_class(record) != ns_c_in) continue;
     const unsigned char* data = ns_rr_rdata(record);
@@ -63,7 +69,7 @@ bool querySrv(const std::string& name, std::vector<SrvAnswer>& answers) {
     answer.weight = static_cast<std::uint16_t>(ns_get16(data + 2));
     answer.port = static_cast<std::uint16_t>(ns_get16(data + 4));
     char target[NS_MAXDNAME];
-    if (dn_expand(ns_msg_base(message), ns_msg_end(message), data + 6, target, sizeof target) < 0)
+    if (dn_expand(ns_msg_base(parsed), ns_msg_end(parsed), data + 6, target, sizeof target) < 0)
       continue;
     answer.target = target;
     // The root name "." means the service is not offered there; it becomes an empty target.

@@ -22,6 +22,11 @@ bool startsWith(const std::string& text, const char* prefix) {
 SiteUrl normaliseSite(std::string site) {
   const std::string trimmed = trimSpaces(site);
   if (trimmed.empty()) return {};
+  // libcurl reads the URL as a C string: a NUL would cut it short at another host, and a
+  // line end or other control byte has no place in an address.
+  for (const char c : trimmed) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return {};
+  }
   const std::string lowered = lowerAscii(trimmed);
   // The password travels with every request: never over plain HTTP.
   if (startsWith(lowered, "http://")) return {};

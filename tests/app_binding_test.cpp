@@ -67,9 +67,15 @@ TEST_F(AppBindingTest, TheBindFileWinsOverTheOnlyWallet) {
 }
 
 TEST_F(AppBindingTest, ADamagedBindFileCountsAsNoBindingAndIsRewritten) {
-  const char* damaged[] = {"{\"wallet_id\": ", "[\"1\"]", R"({"wallet_id": 2})",
-                           R"({"wallet_id": "../../etc"})", R"({"app": "Quillmere"})", ""};
-  for (const char* text : damaged) {
+  const std::string damaged[] = {
+      "{\"wallet_id\": ",
+      "[\"1\"]",
+      R"({"wallet_id": 2})",
+      R"({"wallet_id": "../../etc"})",
+      R"({"app": "Quillmere"})",
+      "",
+      R"({"wallet_id": "2", "x": )" + test::nestedArrays(test::HostileNesting) + "}"};
+  for (const std::string& text : damaged) {
     writeText(bindPath(), text);
     EXPECT_EQ(bindFileWalletId(), "") << text;
     writeRegistry(R"({"wallets": [{"id": "7"}]})");

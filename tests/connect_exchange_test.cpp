@@ -79,6 +79,9 @@ TEST_F(ConnectExchangeTest, ReadsTheReply) {
       {"", "denied", "5"},
       {"{\"ok\": tr", "denied", "5"},
       {R"({"ok": true, "wallet_id": "8", "extra": [1]} trailing)", "ok", "8"},
+      {R"({"ok": true, "wallet_id": "8", "extra": )" + test::nestedArrays(test::HostileNesting) +
+           "}",
+       "denied", "5"},
   };
   for (const Case& c : cases) {
     bindWallet("5");

@@ -439,12 +439,15 @@ TEST_F(OlderHouseRegistryTest, DataRootFileWinsOverTheOlderOne) {
 // ---- Files that do not hold a registry ---------------------------------------------------
 
 TEST_F(HouseRegistryTest, DamagedFilesAreReadAsEmptyAndNeverOverwritten) {
+  const std::string deep = R"({"names": {"bob": {"pubkey": "02bb", "x": )" +
+                           test::nestedArrays(test::HostileNesting) + "}}}";
   const struct {
     const char* name;
-    const char* text;
+    std::string text;
     std::string claim;  // the result of a claim of a fresh label
     std::string sync;   // the result of an avatar sync
   } cases[] = {
+      {"nested past any real registry", deep, WriteFailed, WriteFailed},
       {"malformed text", "{\"names\": {\"bob\": ", WriteFailed, WriteFailed},
       {"an array", "[{\"names\": {}}]", WriteFailed, WriteFailed},
       {"a number", "42", WriteFailed, WriteFailed},
@@ -453,26 +456,27 @@ TEST_F(HouseRegistryTest, DamagedFilesAreReadAsEmptyAndNeverOverwritten) {
       {"avatars as an array", "{\"avatars\": [\"x\"], \"names\": {}}", "", WriteFailed},
       {"blank file", " \n", "", ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    storeText(c.text);
-    EXPECT_EQ(labelForIdentity(Ann), "");
-    setOrdAddress(Ann, OrdAddress);
-    EXPECT_EQ(storedText(), c.text);
-
-    EXPECT_EQ(claimHouseLabel("fresh", Ann, ""), c.claim);
-    if (c.claim.empty()) {
-      EXPECT_EQ(labelForIdentity(Ann), "fresh");
-    } else {
+  for (const auto& c : cases)
+    test::onSmallStack([&] {
+      SCOPED_TRACE(c.name);
+      storeText(c.text);
+      EXPECT_EQ(labelForIdentity(Ann), "");
+      setOrdAddress(Ann, OrdAddress);
       EXPECT_EQ(storedText(), c.text);
-    }
 
-    storeText(c.text);
-    EXPECT_EQ(syncAvatar(Ann, "avatar"), c.sync);
-    if (!c.sync.empty()) {
-      EXPECT_EQ(storedText(), c.text);
-    }
-  }
+      EXPECT_EQ(claimHouseLabel("fresh", Ann, ""), c.claim);
+      if (c.claim.empty()) {
+        EXPECT_EQ(labelForIdentity(Ann), "fresh");
+      } else {
+        EXPECT_EQ(storedText(), c.text);
+      }
+
+      storeText(c.text);
+      EXPECT_EQ(syncAvatar(Ann, "avatar"), c.sync);
+      if (!c.sync.empty()) {
+        EXPECT_EQ(storedText(), c.text);
+      }
+    });
 }
 
 // ---- Threads -----------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "paymail/paymail_host.h"
+#include "paymail/published_name.h"
+#include "test_support.h"
 
 namespace quillmere {
 namespace {
@@ -24,6 +26,20 @@ TEST(ExpandPaymailTemplate, ReplacesBothPlaceholdersEverywhere) {
 TEST(ExpandPaymailTemplate, DoesNotExpandWhatItInserted) {
   // An alias cannot hold braces, but the expansion must not loop on any input.
   EXPECT_EQ(expandPaymailTemplate("{alias}/{alias}", "{alias}", "a.b"), "{alias}/{alias}");
+}
+
+TEST(ExpandPaymailTemplate, ExpandsAMegabyteOfPlaceholders) {
+  // Every piece holds both placeholders, side by side and apart, and a brace that opens none.
+  const std::string piece = "/{alias}{domain.tld}?{alias}={domain.tld}{";
+  const std::string expanded = "/bobshop.test?bob=shop.test{";
+  std::string pattern, expected;
+  while (pattern.size() < 1024 * 1024) {
+    pattern += piece;
+    expected += expanded;
+  }
+  pattern += "{alias";
+  expected += "{alias";
+  EXPECT_EQ(expandPaymailTemplate(pattern, "bob", "shop.test"), expected);
 }
 
 TEST(IsHttpsUrlOnHost, AcceptsOnlyTheExactAuthority) {
@@ -81,6 +97,49 @@ TEST(CapabilityUrl, GivesExpandedUrlsOnTheServiceHostOrTheDomainOnly) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(capabilityUrl(service, "bob", "shop.test", c.key), c.url) << c.key;
+}
+
+TEST(ReadWellKnownDocument, TakesANonEmptyCapabilitiesObjectWithinTheNestingLimit) {
+  const struct {
+    const char* name;
+    std::string body;
+    bool read;
+  } cases[] = {
+      {"a document", R"({"bsvalias":"1.0","capabilities":{"pki":"https://h.test/{alias}"}})", true},
+      {"no capabilities", R"({"bsvalias":"1.0"})", false},
+      {"empty capabilities", R"({"capabilities":{}})", false},
+      {"capabilities as a list", R"({"capabilities":["pki"]})", false},
+      {"an error page", "<html>502</html>", false},
+      {"capabilities nested past any real document",
+       R"({"capabilities":{"pki":"https://h.test/{alias}","x":)" +
+           test::nestedArrays(test::HostileNesting) + "}}",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Windows gives the worker that reads this 1 MB of stack.
+    test::onSmallStack([&] {
+      PaymailService service{"before.test", Json{{"k", "v"}}};
+      EXPECT_EQ(readWellKnownDocument(c.body, "h.test", service), c.read);
+      EXPECT_EQ(service.serviceHost, c.read ? "h.test" : "before.test");
+    });
+  }
+}
+
+TEST(ServedPubkey, IsTheLowerCasedStringPubkeyOfAnObject) {
+  const struct {
+    std::string body;
+    const char* pubkey;
+  } cases[] = {
+      {R"({"bsvalias":"1.0","handle":"bob@h.test","pubkey":"02AbCd"})", "02abcd"},
+      {R"({"pubkey":2})", ""},
+      {R"([{"pubkey":"02ab"}])", ""},
+      {"<html>200</html>", ""},
+      {R"({"pubkey":"02ab","x":)" + test::nestedArrays(test::HostileNesting) + "}", ""},
+  };
+  for (const auto& c : cases) {
+    test::onSmallStack([&] { EXPECT_EQ(servedPubkey(c.body), c.pubkey) << c.body.substr(0, 60); });
+  }
 }
 
 TEST(ChoosePaymailHost, TakesTheBestPriorityOnPort443AndTheLaterOfEquals) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "test_support.h"
 #include "vault/json_file.h"
 
 namespace quillmere {
@@ -136,6 +137,24 @@ TEST(PaymentDestinationReply, AcceptsOnlyP2pkhScripts) {
       {"no script", outputsReply(R"({"satoshis":1})"), NoAddress},
       {"a script that is no string", outputsReply(output("1", "7")), NoAddress},
   });
+}
+
+TEST(PaymentDestinationReply, AReplyNestedPastAnyRealOneGivesNoAddress) {
+  const std::string deep = test::nestedArrays(test::HostileNesting);
+  const std::string replies[] = {
+      R"({"address":")" + Genesis + R"(","x":)" + deep + "}",
+      R"({"outputs":[{"script":")" + GenesisScript + R"(","satoshis":1,"x":)" + deep + "}]}",
+      deep,
+  };
+  for (const std::string& reply : replies) {
+    test::onSmallStack([&] {
+      std::vector<PaymentOutput> outputs = {{Zeros, 1}};
+      std::string error;
+      EXPECT_FALSE(parsePaymentDestinationReply(reply, outputs, error));
+      EXPECT_TRUE(outputs.empty());
+      EXPECT_EQ(error, NoAddress);
+    });
+  }
 }
 
 TEST(PaymentDestinationReply, TheFirstShapePresentWithItsTypeDecides) {

@@ -72,10 +72,13 @@ TEST_F(PaynameRecordTest, ReadsEveryLayoutItKnowsAndNothingElse) {
       {"a string", R"("a@b.c")", Json::array()},
       {"not JSON", "{names", Json::array()},
       {"empty", "", Json::array()},
+      {"nested past any real record",
+       R"({"names":[{"paymail":"a@b.c","x":)" + test::nestedArrays(test::HostileNesting) + "}]}",
+       Json::array()},
   };
   for (const auto& c : cases) {
     writeText(path(), c.text);
-    EXPECT_EQ(loadPaynames(), c.list) << c.name;
+    test::onSmallStack([&] { EXPECT_EQ(loadPaynames(), c.list) << c.name; });
   }
 }
 

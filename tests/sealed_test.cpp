@@ -64,6 +64,9 @@ TEST_F(WalletIsSealed, LooksAtTheCompanionThenTheDocument) {
       {"not JSON", "QV-LOCK1", Companion::None, false},
       {"sealed document followed by text", std::string(SealedText) + " x", Companion::None, false},
       {"empty file", "", Companion::None, false},
+      {"sealed document nested past any real one",
+       R"({"lock": "QV-LOCK1", "x": )" + test::nestedArrays(test::HostileNesting) + "}",
+       Companion::None, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -73,7 +76,7 @@ TEST_F(WalletIsSealed, LooksAtTheCompanionThenTheDocument) {
     if (c.walletText) test::writeText(walletFile(), *c.walletText);
     if (c.companion == Companion::File) test::writeText(walletFile() + ".seal", "");
     if (c.companion == Companion::Folder) test::makeFolders(walletFile() + ".seal");
-    EXPECT_EQ(walletIsSealed(walletFile()), c.sealed);
+    test::onSmallStack([&] { EXPECT_EQ(walletIsSealed(walletFile()), c.sealed); });
   }
 }
 

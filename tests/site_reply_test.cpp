@@ -5,6 +5,7 @@
 #include <string>
 
 #include "site/site_reply.h"
+#include "test_support.h"
 
 namespace quillmere {
 namespace {
@@ -98,6 +99,10 @@ TEST(ReplyMessageTest, IsTheStringMessageOfAnObjectOnly) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(replyMessage(c.body), c.message) << c.body;
+  // A message beside a member nested past any real reply: the reply does not read at all.
+  const std::string deep =
+      R"({"message":"Name taken.","data":)" + test::nestedArrays(test::HostileNesting) + "}";
+  test::onSmallStack([&] { EXPECT_EQ(replyMessage(deep), ""); });
 }
 
 }  // namespace

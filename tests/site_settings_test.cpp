@@ -86,11 +86,14 @@ TEST_F(SiteSettingsTest, LoadKeepsWhatWasReadBeforeTheFirstBadMember) {
       {R"(["shop.test"])", "", "", ""},
       {R"({"site":"shop.test")", "", "", ""},
       {"", "", "", ""},
+      {R"({"site":"shop.test","user":"ann","theme":)" + test::nestedArrays(test::HostileNesting) +
+           "}",
+       "", "", ""},
   };
   for (const Case& c : cases) {
     writeText(settingsPath(), c.text);
     siteSettings() = {"stale.test", "stale", "stale"};
-    loadSiteSettings();
+    test::onSmallStack(loadSiteSettings);
     EXPECT_EQ(siteSettings().site, c.site) << c.text;
     EXPECT_EQ(siteSettings().user, c.user) << c.text;
     EXPECT_EQ(siteSettings().pass, c.pass) << c.text;
@@ -142,20 +145,23 @@ TEST_F(SiteSettingsTest, AnEmptyOrUnsealablePasswordIsSavedAsAnEmptyPass) {
 
 TEST_F(SiteSettingsTest, StoredAliasIsTheStringMemberOrEmpty) {
   struct Case {
-    const char* text;  // nullptr: no file
+    std::optional<std::string> text;  // none: no file
     const char* alias;
   } cases[] = {
-      {nullptr, ""},
+      {std::nullopt, ""},
       {R"({"alias":"MiXed.Case"})", "MiXed.Case"},
       {R"({"alias":7,"site":"shop.test"})", ""},
       {R"({"site":"shop.test"})", ""},
       {R"(["alias"])", ""},
       {R"({"alias":"bob")", ""},
+      {R"({"alias":"bob","x":)" + test::nestedArrays(test::HostileNesting) + "}", ""},
   };
   for (const Case& c : cases) {
     std::remove(settingsPath().c_str());
-    if (c.text) writeText(settingsPath(), c.text);
-    EXPECT_EQ(loadStoredAlias(), c.alias) << (c.text ? c.text : "(no file)");
+    if (c.text) writeText(settingsPath(), *c.text);
+    test::onSmallStack([&] {
+      EXPECT_EQ(loadStoredAlias(), c.alias) << c.text.value_or("(no file)").substr(0, 40);
+    });
   }
 }
 

@@ -79,5 +79,28 @@ TEST(NormaliseSiteTest, RefusesWhatCannotBeAWordPressHomeOverHttps) {
   }
 }
 
+TEST(NormaliseSiteTest, RefusesControlBytesAnywhereInsideTheAddress) {
+  using namespace std::string_literals;
+  for (const std::string& typed : {
+           "evil.test\0.shop.test"s,
+           "shop.test\0"s,
+           "\0shop.test"s,
+           "https://shop.test/blog\0/x"s,
+           "shop.test/a\x01"s,
+           "shop\x1f.test"s,
+           "shop.test\x7f"s,
+           "shop\t.test"s,
+           "shop.test\r\nHost: evil.test"s,
+           "https://shop.test/\n"s + "blog",
+       }) {
+    const SiteUrl url = normaliseSite(typed);
+    EXPECT_FALSE(url.ok) << testing::PrintToString(typed);
+    EXPECT_EQ(url.base, "");
+    EXPECT_EQ(url.host, "");
+  }
+  // Bytes of 0x80 and above are UTF-8 text, not control bytes.
+  EXPECT_TRUE(normaliseSite("caf\xC3\xA9.test/\xC2\x80").ok);
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -7,6 +7,8 @@
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +82,26 @@ void writeText(const std::string& path, const std::string& text) {
   fs::create_directories(pathOf(path).parent_path());
   std::ofstream out(pathOf(path), std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+std::string nestedArrays(std::size_t levels, const std::string& inner) {
+  return std::string(levels, '[') + inner + std::string(levels, ']');
+}
+
+void onSmallStack(const std::function<void()>& body) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 1024 * 1024), 0);
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  const int started =
+      pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body));
+  pthread_attr_destroy(&attributes);
+  ASSERT_EQ(started, 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
 }
 
 bool exists(const std::string& path) {

@@ -5,7 +5,9 @@
 
 #include "platform/platform.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,16 @@ std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);
 bool exists(const std::string& path);
 void makeFolders(const std::string& path);
+
+// "[[[ ... ]]]" with the given number of brackets each side around inner: far deeper than any
+// real document, yet only about 2 bytes a level, so well inside every size limit.
+std::string nestedArrays(std::size_t levels, const std::string& inner = "");
+// The nesting that overflowed a 1 MB stack in the recursive copy and dump of a document.
+inline constexpr std::size_t HostileNesting = 10000;
+
+// Runs body on a new thread with a 1 MB stack, what a Windows thread gets, and waits for it:
+// recursion that would only fit the 8 MB of a Linux main thread fails here as it would there.
+void onSmallStack(const std::function<void()>& body);
 
 // A real child process, started with this process's environment.
 struct ChildProcess {

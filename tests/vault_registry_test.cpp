@@ -55,6 +55,22 @@ TEST_F(VaultRegistryTest, ReadsAnythingAsAnObjectWithAWalletsArrayAndLeavesTheFi
   }
 }
 
+TEST_F(VaultRegistryTest, ARegistryNestedPastAnyRealOneReadsEmptyAndIsNeverRewritten) {
+  const std::string text = R"({"wallets": [{"id": "7", "name": "A", "x": )" +
+                           test::nestedArrays(test::HostileNesting) + "}]}";
+  writeText(registryPath(), text);
+  // The lock is the thread's own: hand it over to the small-stack thread and take it back.
+  releaseVaultLock();
+  test::onSmallStack([&] {
+    acquireVaultLock();
+    EXPECT_EQ(readVaultRegistry(), Json({{"wallets", Json::array()}}));
+    releaseVaultLock();
+    setWalletName("7", "B");
+  });
+  acquireVaultLock();
+  EXPECT_EQ(readText(registryPath()), text);
+}
+
 TEST_F(VaultRegistryTest, WritesIndentedInKeyOrderWithOneLineEndAndNoTemporaryFile) {
   Json registry = {{"wallets", {{{"name", "caf\xC3\xA9"}, {"id", "1"}}}}, {"active", "1"}};
   ASSERT_TRUE(writeVaultRegistry(registry));

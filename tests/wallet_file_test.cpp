@@ -207,6 +207,22 @@ TEST_F(WalletFileTest, AFailedLoadLeavesNothingThatTheNextCallTakesForAWallet) {
   }
 }
 
+TEST_F(WalletFileTest, AWalletNestedPastAnyRealOneDoesNotLoad) {
+  const std::string start = R"({"mnemonic": ")" + std::string(test::MnemonicA) + "\", ";
+  const std::string deep = test::nestedArrays(test::HostileNesting);
+  const std::string cases[] = {
+      start + R"("contacts": [{"dest": "alice@example.com", "x": )" + deep + "}]}",
+      start + R"("ord_owned": [{"origin": "o", "x": )" + deep + "}]}",
+      start + R"("kivo_settings": )" + deep + "}",
+  };
+  for (const std::string& text : cases) {
+    wipeWalletState(state());
+    writeText(walletPath(), text);
+    test::onSmallStack([&] { EXPECT_FALSE(loadWallet()); });
+    EXPECT_EQ(state().payment_address, "");
+  }
+}
+
 TEST_F(WalletFileTest, NothingLoadsWithoutABoundWalletOrAFile) {
   EXPECT_FALSE(loadWallet());  // no file yet
   writeText(root() + "/orbisdale_kivo.json", mnemonicDoc().dump());

@@ -10,11 +10,13 @@ namespace quillmere {
 using Json = nlohmann::json;
 
 // Parses one complete JSON document. Anything that is not exactly one value (a parse error,
-// text after the value) gives a discarded value: check with is_discarded().
+// text after the value, nesting deeper than JsonNestingLimit) gives a discarded value: check
+// with is_discarded().
 Json parseJson(const std::string& text);
 
 // Parses the first complete JSON value of the text and ignores whatever follows it, the way
-// a stream extraction reads one value. A parse error gives a discarded value.
+// a stream extraction reads one value. A parse error, or nesting deeper than JsonNestingLimit,
+// gives a discarded value.
 Json parseFirstJsonValue(const std::string& text);
 
 // Reads the file and parses it with parseFirstJsonValue; a file that cannot be read gives a

@@ -364,6 +364,20 @@ TEST_F(VerifyNetTest, EachFailingStepHasItsOwnMessage) {
        [](SiteScript& s) { s.wellKnownReply = textReply(404, "<html></html>", "text/html"); },
        noService, 1},
       {"empty capabilities", [](SiteScript& s) { s.capabilities = Json::object(); }, noService, 1},
+      // The document and its capabilities are the first two of the 64 levels a document may
+      // have.
+      {"a well-known document nested one level past the limit",
+       [](SiteScript& s) { s.capabilities["x"] = Json::parse(test::nestedArrays(63)); }, noService,
+       1},
+      {"a well-known document nested far deeper",
+       [](SiteScript& s) {
+         s.wellKnownReply = textReply(
+             200,
+             R"({"capabilities":{"pki":"https://shop.test/id/{alias}@{domain.tld}","x":)" +
+                 test::nestedArrays(test::HostileNesting) + "}}",
+             "application/json");
+       },
+       noService, 1},
       {"only hexadecimal capabilities",
        [](SiteScript& s) {
          s.capabilities.erase("pki");
@@ -453,6 +467,22 @@ TEST_F(VerifyNetTest, EachFailingStepHasItsOwnMessage) {
        otherAddress, 3},
       {"a reply that is no JSON",
        [](SiteScript& s) { s.destination = textReply(200, "ok", "text/plain"); }, otherAddress, 3},
+      {"a key document nested past any real one",
+       [](SiteScript& s) {
+         s.key = textReply(200,
+                           R"({"pubkey":")" + std::string(IdentityA) + R"(","x":)" +
+                               test::nestedArrays(test::HostileNesting) + "}",
+                           "application/json");
+       },
+       otherKey, 2},
+      {"a destination reply nested past any real one",
+       [](SiteScript& s) {
+         s.destination = textReply(200,
+                                   R"({"address":")" + std::string(PaymentA) + R"(","x":)" +
+                                       test::nestedArrays(test::HostileNesting) + "}",
+                                   "application/json");
+       },
+       otherAddress, 3},
   };
   for (const Case& c : cases) {
     SiteScript site;

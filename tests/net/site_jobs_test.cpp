@@ -186,6 +186,14 @@ TEST_F(SiteJobsNetTest, PublishReportsWhatTheSiteAnswered) {
        "Kivo kept alice@shop.test."},
       {"another wallet's key", statusCurrent(), nameTaken({"alice"}), test::IdentityB,
        "That site is not publishing this Kivo."},
+      // Such a reply names nothing: no other host to check, no other names.
+      {"a reply nested past any real one",
+       statusCurrent(),
+       {.status = 200,
+        .body = R"({"ok":true,"host":"other.test","aliases":["alice","dora"],"x":)" +
+                test::nestedArrays(test::HostileNesting) + "}"},
+       test::IdentityA,
+       "Kivo kept alice@shop.test."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
