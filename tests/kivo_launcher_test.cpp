@@ -65,7 +65,7 @@ TEST_F(KivoLauncherTest, FailsWhenKivoIsInNeitherPlace) {
 
 TEST_F(KivoLauncherTest, FailsWhenTheFoundFileCannotBeStarted) {
   makeFolders(app());
-  writeText(app() + "/" + platform::programFileName("Kivo"), "not a program");  // nor executable
+  writeText(app() + "/Kivo", "not a program");  // no execute right
   EXPECT_FALSE(launchKivoFrom(app()));
 }
 
