@@ -20,6 +20,8 @@ class KivoLauncherTest : public test::TempDataRoot {
  protected:
   void SetUp() override {
     TempDataRoot::SetUp();
+    // A Kivo window of another test would be raised in place of the one started here.
+    ASSERT_TRUE(turn_.held());
     test::setEnv("QUILLMERE_FAKE_KIVO_RECORD", record());
   }
   void TearDown() override {
@@ -41,6 +43,9 @@ class KivoLauncherTest : public test::TempDataRoot {
     return readText(record());
   }
   std::string app() const { return base() + "/apps/quillmere"; }
+
+ private:
+  test::KivoWindowTurn turn_;
 };
 
 TEST_F(KivoLauncherTest, StartsTheKivoBesideThisProgramInThisProgramsFolder) {

@@ -23,13 +23,7 @@ class KivoWindowTest : public test::TempDataRoot {
  protected:
   void SetUp() override {
     TempDataRoot::SetUp();
-    // Windows of one class are found by class alone: the tests that show one, in whichever
-    // process of a parallel run, take turns.
-    const std::u8string turns =
-        (std::filesystem::temp_directory_path() / "quillmere-kivo-window.lock").generic_u8string();
-    turn_ = platform::openLockFile(std::string(turns.begin(), turns.end()));
-    ASSERT_NE(turn_, platform::InvalidLockFile);
-    ASSERT_TRUE(platform::lockFirstByte(turn_));
+    ASSERT_TRUE(turn_.held());
     test::ChildProcess probe =
         test::startProcess({QUILLMERE_KIVO_SIM, "window", "--close-after", "0"});
     ASSERT_GT(probe.pid, 0);
@@ -41,10 +35,6 @@ class KivoWindowTest : public test::TempDataRoot {
     if (kivo_.pid > 0) {
       test::killProcess(kivo_);
       test::waitProcess(kivo_);
-    }
-    if (turn_ != platform::InvalidLockFile) {
-      platform::unlockFirstByte(turn_);
-      platform::closeLockFile(turn_);
     }
     TempDataRoot::TearDown();
   }
@@ -70,7 +60,7 @@ class KivoWindowTest : public test::TempDataRoot {
   }
 
   test::ChildProcess kivo_;
-  platform::LockFile turn_ = platform::InvalidLockFile;
+  test::KivoWindowTurn turn_;
 };
 
 // Publish and remove both end with this notice; the launcher's raise finds the same window

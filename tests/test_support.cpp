@@ -104,6 +104,18 @@ void onSmallStack(const std::function<void()>& body) {
   ASSERT_EQ(pthread_join(thread, nullptr), 0);
 }
 
+KivoWindowTurn::KivoWindowTurn() {
+  const std::u8string path =
+      (fs::temp_directory_path() / "quillmere-kivo-window.lock").generic_u8string();
+  file_ = platform::openLockFile(std::string(path.begin(), path.end()));
+  held_ = file_ != platform::InvalidLockFile && platform::lockFirstByte(file_);
+}
+
+KivoWindowTurn::~KivoWindowTurn() {
+  if (held_) platform::unlockFirstByte(file_);
+  if (file_ != platform::InvalidLockFile) platform::closeLockFile(file_);
+}
+
 bool exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(pathOf(path), ec));

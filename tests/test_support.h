@@ -35,6 +35,22 @@ class TempDataRoot : public ::testing::Test {
   std::vector<SavedVariable> saved_;
 };
 
+// Windows of one class are found by class alone, so the tests that show a Kivo window and
+// the ones that must find none take turns, across the processes of a parallel run, while one
+// of these is held.
+class KivoWindowTurn {
+ public:
+  KivoWindowTurn();
+  ~KivoWindowTurn();
+  KivoWindowTurn(const KivoWindowTurn&) = delete;
+  KivoWindowTurn& operator=(const KivoWindowTurn&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  platform::LockFile file_ = platform::InvalidLockFile;
+  bool held_ = false;
+};
+
 // Sets or removes a variable of this process's environment, which the children it starts
 // inherit and the platform layer reads.
 void setEnv(const char* name, const std::string& value);
