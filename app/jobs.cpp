@@ -38,6 +38,11 @@ void connectWorker(HWND window) {
     (void)text.release();
 }
 
+void walletLoadWorker(HWND window) {
+  isConnected();
+  PostMessageW(window, WalletLoadedMessage, 0, 0);
+}
+
 // Starts a detached thread. False when it could not be started; nothing ran then.
 template <typename Body>
 bool startDetached(Body body) {
@@ -156,6 +161,20 @@ void onJobDone(LPARAM parameter) {
 
 void onPackageSaved() {
   showPluginPackage(siteSettings().site);
+}
+
+void startWalletLoad() {
+  HWND window = shell().main;
+  // Without the thread the panel stays empty until a job or connect loads the wallet.
+  if (!startDetached([window] { walletLoadWorker(window); })) setStatus(text::CouldNotStart);
+}
+
+void onWalletLoaded() {
+  refreshWalletPanel();
+  // The edit control clears its modified flag whenever the program sets the text, so a set
+  // flag means the person has typed there since.
+  if (SendMessageW(GetDlgItem(shell().main, NameEdit), EM_GETMODIFY, 0, 0) == 0) restoreNameField();
+  refreshNameHint();
 }
 
 void refreshWalletPanel() {

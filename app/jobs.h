@@ -30,6 +30,13 @@ void onJobDone(LPARAM text);
 // The install job saved the package: show it and open the site's upload page.
 void onPackageSaved();
 
+// Loads the bound wallet on a worker, which may derive keys and wait for the vault lock to
+// settle the house label; WalletLoadedMessage follows. Started once the window is shown.
+void startWalletLoad();
+// Fills the wallet panel from the loaded copy; the name field follows it unless the user has
+// typed in it meanwhile.
+void onWalletLoaded();
+
 void refreshWalletPanel();
 void refreshNameHint();
 void restoreNameField();

@@ -8,13 +8,13 @@
 #include <shellscalingapi.h>
 
 #include "app/dpi_scale.h"
+#include "app/jobs.h"
 #include "app/main_window.h"
 #include "app/update_offer.h"
 #include "app/wide_text.h"
 #include "platform/platform.h"
 #include "site/site_settings.h"
 #include "vault/app_binding.h"
-#include "vault/wallet_access.h"
 
 namespace quillmere {
 
@@ -48,25 +48,27 @@ int run(HINSTANCE instance, int showCommand) {
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   initAppBinding(folder, "Quillmere");
-  // The window reads a copy of the wallet; the first load fills it, and any claim of the house
-  // label it needs happens here, before there is a window to keep waiting.
-  isConnected();
   loadSiteSettings();
-  // Before any thread exists: the HTTP library's global set-up is not thread-safe.
-  curl_global_init(CURL_GLOBAL_ALL);
 
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   shell().instance = instance;
   int exitCode = 0;
+  bool curlReady = false;
   if (registerMainWindowClass()) {
     shell().dpi = dpiUnderPointer();
     if (createMainWindow(showCommand)) {
+      // Nothing before the window needs the HTTP library; its global set-up is not
+      // thread-safe, so it comes before the first thread.
+      curl_global_init(CURL_GLOBAL_ALL);
+      curlReady = true;
+      // The wallet load may derive keys and wait for the vault lock: never before the window.
+      startWalletLoad();
       startUpdateCheck();
       exitCode = runMessageLoop();
     }
   }
-  curl_global_cleanup();
+  if (curlReady) curl_global_cleanup();
   if (SUCCEEDED(com)) CoUninitialize();
   return exitCode;
 }

@@ -198,6 +198,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case PackageSavedMessage:
       onPackageSaved();
       return 0;
+    case WalletLoadedMessage:
+      onWalletLoaded();
+      return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }

@@ -57,6 +57,8 @@ inline constexpr UINT ConnectDoneMessage = WM_APP + 1;    // lParam: std::string
 inline constexpr UINT JobDoneMessage = WM_APP + 2;        // lParam: std::wstring* or null
 inline constexpr UINT UpdateCheckedMessage = WM_APP + 3;  // wParam: build + 1, 0 for none
 inline constexpr UINT PackageSavedMessage = WM_APP + 4;
+// The bound wallet has been loaded (or found missing) off the window thread after start-up.
+inline constexpr UINT WalletLoadedMessage = WM_APP + 5;
 
 inline constexpr wchar_t MainClassName[] = L"OrbisdaleQuillmereShell";
 inline constexpr wchar_t SettingsClassName[] = L"OrbisdaleQuillmereSettings";

@@ -1,7 +1,8 @@
 // quillmere_gui_driver CASE --app EXE --kivo-sim EXE --work DIR [--shots DIR] [--handshake DIR]
 //   runs one case against a fresh copy of the program; exits 0 when every check held.
-// quillmere_gui_driver --startup-figures N --bare EXE --app EXE --work DIR
-//   prints start-up figures of the program next to a bare window, N starts each.
+// quillmere_gui_driver --startup-figures N --bare EXE --app EXE [--kivo-sim EXE] --work DIR
+//   prints start-up figures of the program next to a bare window, N starts each (with
+//   kivo-sim also a start that loads a bound wallet).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,7 @@
 // Start-up figures: from process creation to the window being shown, for quillmere.exe and
 // for a bare Win32 window started the same way under the same Wine, a number of times each.
-// Prints the figures; judging them is for the reader.
+// Prints the figures; judging them is for the reader. With kivo-sim, also the program's start
+// with a bound wallet to load.
 #include <algorithm>
 #include <cstdio>
 
@@ -37,19 +38,44 @@ void report(const char* what, std::vector<double> figures) {
 
 }  // namespace
 
+double median(std::vector<double> figures) {
+  std::sort(figures.begin(), figures.end());
+  return figures.empty() ? -1 : figures[figures.size() / 2];
+}
+
+void reportRatio(const char* what, const std::vector<double>& program,
+                 const std::vector<double>& yardstick) {
+  const double base = median(yardstick), own = median(program);
+  if (base > 0 && own > 0) std::printf("ratio of medians%s %.2f\n", what, own / base);
+}
+
 int printStartupFigures(Session& session, const std::string& bare, int starts) {
-  std::vector<double> program, yardstick;
-  // Alternating, so that a slow moment of the machine falls on both.
+  // A second vault whose only wallet the program binds by itself, as after a connect: its
+  // start also loads that wallet. Only with kivo-sim at hand.
+  Session bound = session;
+  bool withWallet = false;
+  if (!session.options.kivo_sim.empty()) {
+    bound.local_app_data = session.local_app_data + "Bound";
+    CreateDirectoryW(wide(bound.local_app_data).c_str(), nullptr);
+    withWallet = runKivoSim(bound,
+                            "create --mnemonic \"abandon abandon abandon abandon abandon abandon "
+                            "abandon abandon abandon abandon abandon about\" --paymail ann",
+                            nullptr) == 0;
+    if (!withWallet) std::printf("kivo-sim could not make the wallet; figures without it only\n");
+  }
+  std::vector<double> program, yardstick, programBound;
+  // Alternating, so that a slow moment of the machine falls on each.
   for (int i = 0; i < starts; ++i) {
     yardstick.push_back(millisToWindow(session, bare, L"QuillmereBareWindow"));
     program.push_back(millisToWindow(session, session.options.app, L"OrbisdaleQuillmereShell"));
+    if (withWallet)
+      programBound.push_back(millisToWindow(bound, session.options.app, L"OrbisdaleQuillmereShell"));
   }
   report("bare window", yardstick);
   report("quillmere.exe", program);
-  std::sort(program.begin(), program.end());
-  std::sort(yardstick.begin(), yardstick.end());
-  if (!program.empty() && yardstick[yardstick.size() / 2] > 0)
-    std::printf("ratio of medians %.2f\n", program[program.size() / 2] / yardstick[yardstick.size() / 2]);
+  if (withWallet) report("  with wallet", programBound);
+  reportRatio("", program, yardstick);
+  if (withWallet) reportRatio(" with wallet", programBound, yardstick);
   return 0;
 }
 

@@ -121,6 +121,20 @@ void connectSilentCase(Session& session) {
   connectWith(session, "silent", "error: Kivo did not approve in time. Open Kivo.exe and try Connect again.", 90000);
 }
 
+// A vault whose only wallet the program binds by itself: the wallet is loaded after the window
+// is up, and the panel shows it without any click.
+void boundAtStartCase(Session& session) {
+  const long code = runKivoSim(session, std::string("create --mnemonic \"") + WalletWords + "\" --name Demo --paymail Ann", nullptr);
+  checkEqual(code, 0, "kivo-sim create");
+  if (!startApp(session)) return;
+  if (!waitForText(session.main, 1010, "ann@kivo.example", 10000)) return;
+  checkEqual(textOf(session.main, 1011), WalletAddress, "AddressValue once the wallet has loaded");
+  checkEqual(textOf(session.main, 1008), "", "status line after start-up");
+  clickControl(session.main, 1001);
+  checkEqual(textOf(session.main, 1008), "Already connected. Unbind to pick another wallet.",
+             "Connect with the wallet loaded at start");
+}
+
 // ---- update check: the run-case script serves the page named after the case ---------------
 constexpr const char* PageUrl = "https://quillmere.example/";
 
@@ -173,6 +187,7 @@ void registerWorkCases(std::vector<Case>& cases) {
   cases.push_back({"connect-approve-unbind", connectApproveCase, 96});
   cases.push_back({"connect-deny", connectDenyCase, 96});
   cases.push_back({"connect-silent", connectSilentCase, 96});
+  cases.push_back({"bound-at-start", boundAtStartCase, 96});
   cases.push_back({"update-newer", updateNewerCase, 96});
   cases.push_back({"update-same", updateNone, 96});
   cases.push_back({"update-unreachable", updateNone, 96});
