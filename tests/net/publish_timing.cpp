@@ -128,8 +128,14 @@ int run() {
   }
   curl_global_init(CURL_GLOBAL_ALL);
 
-  // The first handle that asks builds the store; later ones share it.
+  // The system's roots read on their own (on Windows the system's root store, under Wine its
+  // import of the machine's CA bundle), then the store, which reads them again.
   Clock::time_point start = Clock::now();
+  const std::size_t roots = platform::systemRootCertificates().size();
+  const double rootsMs = msSince(start);
+
+  // The first handle that asks builds the store; later ones share it.
+  start = Clock::now();
   CURL* handle = curl_easy_init();
   const bool store = handle != nullptr && useProcessTrustStore(handle);
   const double storeMs = msSince(start);
@@ -177,6 +183,7 @@ int run() {
             [](const Phases& a, const Phases& b) { return a.total < b.total; });
   const Phases median = phases[phases.size() / 2];
 
+  std::printf("system roots read:       %8.1f ms, %zu certificates\n", rootsMs, roots);
   std::printf("trust store built:       %8.1f ms%s\n", storeMs, store ? "" : " (failed)");
   std::printf("first publish:           %8.1f ms, %zu TLS handshakes\n", firstMs,
               firstHandshakes);
