@@ -10,7 +10,7 @@ file before it is answered, so the test can read it back even when the client ga
 The route table is read again whenever its file is replaced; reply counts start afresh then.
 
 Started with --config FILE (JSON: names, uncertified, addresses, tls, port, ca_cert, ca_key, folder,
-routes, requests). Prints "ready" on standard output once it listens on every address, or
+routes, requests, handshakes). Prints "ready" on standard output once it listens on every address, or
 "error: ..." and exits 1.
 
 A harness that cannot read a child's output or signal it (a Windows test under Wine, to which
