@@ -16,7 +16,7 @@ import os
 import sys
 import threading
 
-from dnslib import QTYPE, RCODE, RR
+from dnslib import EDNS0, QTYPE, RCODE, RR
 from dnslib.server import BaseResolver, DNSServer
 
 # The usual EDNS payload size: a larger answer over UDP comes back truncated, as from a real
@@ -77,6 +77,10 @@ class ZoneFileResolver(BaseResolver):
             reply.header.aa = 1
             reply.header.ra = 0
             reply.header.tc = 1
+        # A query with EDNS gets an OPT record back, as from a real server. Wine's DnsQuery
+        # refuses a reply that ends with an SRV target's name; the OPT record ends it instead.
+        if any(rr.rtype == QTYPE.OPT for rr in request.ar):
+            reply.add_ar(EDNS0(udp_len=UDP_PAYLOAD))
         return reply
 
 

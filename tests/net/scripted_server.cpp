@@ -1,29 +1,19 @@
 #include "scripted_server.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <thread>
+
+#include "server_process.h"
 
 namespace quillmere::test {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int StartTimeoutMs = 15000;
-constexpr int StopGraceMs = 3000;
 
 std::string lowerAscii(std::string_view text) {
   std::string out(text);
@@ -40,7 +30,7 @@ std::string absoluteName(const std::string& name) {
 // Writes beside the target and renames over it, so that a reader (the DNS server, the
 // scripted server) sees the old file or the new one and notices the change by its inode.
 bool replaceFile(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".tmp." + std::to_string(getpid());
+  const std::string temporary = path + ".tmp." + std::to_string(std::random_device{}());
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return false;
@@ -103,34 +93,23 @@ std::string stringMember(const Json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// Waits for the child to end, up to timeoutMs; true when it was reaped.
-bool reapWithin(int pid, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 }  // namespace
 
 // ---- The test network ---------------------------------------------------------------------
 
 std::string testnetFolder() {
-  const char* folder = std::getenv("QUILLMERE_TESTNET");
-  if (!folder || !*folder) return {};
+  const char* variable = std::getenv("QUILLMERE_TESTNET");
+  if (!variable || !*variable) return {};
+  const std::string folder = localPath(variable);
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return {};
+  if (!fs::is_directory(fs::u8path(folder), ec)) return {};
   return folder;
 }
 
 std::string testnetAddress(const std::string& name) {
   const std::string folder = testnetFolder();
   if (folder.empty()) return {};
-  std::ifstream in(folder + "/hosts");
+  std::ifstream in(fs::u8path(folder + "/hosts"));
   const std::string wanted = lowerAscii(name);
   std::string line;
   while (std::getline(in, line)) {
@@ -233,24 +212,28 @@ bool ScriptedServer::start(const ServerOptions& options, const std::vector<Scrip
 
   std::error_code ec;
   fs::create_directories(run + "/servers", ec);
-  std::string pattern = run + "/servers/server-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
+  for (int attempt = 0; attempt < 100 && folder_.empty(); ++attempt) {
+    const std::string candidate =
+        run + "/servers/server-" + std::to_string(std::random_device{}() % 1000000000u);
+    // False for a folder that was already there: only a fresh one will do.
+    if (fs::create_directory(fs::u8path(candidate), ec)) folder_ = candidate;
+  }
+  if (folder_.empty()) {
     error_ = "cannot make the server folder";
     return false;
   }
-  folder_ = pattern;
 
   const Json config{{"names", options.names},
                     {"uncertified", options.uncertifiedNames},
                     {"addresses", options.addresses},
                     {"tls", !options.plainHttp},
                     {"port", options.port},
-                    {"ca_cert", run + "/ca/ca.crt"},
-                    {"ca_key", run + "/ca/ca.key"},
-                    {"folder", folder_},
-                    {"routes", folder_ + "/routes.json"},
-                    {"requests", folder_ + "/requests.jsonl"},
-                    {"handshakes", folder_ + "/handshakes.jsonl"},
+                    {"ca_cert", machinePath(run + "/ca/ca.crt")},
+                    {"ca_key", machinePath(run + "/ca/ca.key")},
+                    {"folder", machinePath(folder_)},
+                    {"routes", machinePath(folder_ + "/routes.json")},
+                    {"requests", machinePath(folder_ + "/requests.jsonl")},
+                    {"handshakes", machinePath(folder_ + "/handshakes.jsonl")},
                     {"own_ca", options.untrustedCa}};
   const std::string configPath = folder_ + "/config.json";
   if (!replaceFile(configPath, jsonText(config, 2)) ||
@@ -263,58 +246,7 @@ bool ScriptedServer::start(const ServerOptions& options, const std::vector<Scrip
     return false;
   }
 
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-    error_ = "pipe failed";
-    return false;
-  }
-  const std::string python = QUILLMERE_PYTHON3;
-  const std::string script = QUILLMERE_SCRIPTED_SERVER;
-  std::vector<char*> argv = {const_cast<char*>(python.c_str()), const_cast<char*>(script.c_str()),
-                             const_cast<char*>("--config"), const_cast<char*>(configPath.c_str()),
-                             nullptr};
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // The server must not outlive a test that crashes or is killed by its time-out. (The
-    // signal comes when the forking thread ends, so start servers on the test's own thread.)
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    dup2(pipeFds[1], STDOUT_FILENO);
-    int devNull = open("/dev/null", O_RDONLY);
-    if (devNull >= 0) dup2(devNull, STDIN_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  if (pid < 0) {
-    close(pipeFds[0]);
-    error_ = "fork failed";
-    return false;
-  }
-  pid_ = pid;
-
-  // Its first line: "ready" once it listens everywhere, else its reason.
-  std::string line;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(StartTimeoutMs);
-  bool ended = false;
-  while (!ended) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0) break;
-    pollfd p{pipeFds[0], POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char c;
-    ssize_t n = read(pipeFds[0], &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || c == '\n') ended = true;
-    if (n == 1 && c != '\n') line += c;
-  }
-  close(pipeFds[0]);
+  const std::string line = startServerProcess(folder_, configPath, process_);
   if (line == "ready") return true;
 
   error_ = line.empty() ? "the scripted server did not start" : line;
@@ -335,16 +267,7 @@ bool ScriptedServer::setRoutes(const std::vector<ScriptedRoute>& routes) {
 }
 
 void ScriptedServer::stop() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    if (!reapWithin(pid_, StopGraceMs)) {
-      kill(pid_, SIGKILL);
-      int status = 0;
-      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    pid_ = -1;
-  }
+  stopServerProcess(process_);
   if (!folder_.empty()) {
     std::error_code ec;
     fs::remove_all(folder_, ec);
@@ -355,7 +278,7 @@ void ScriptedServer::stop() {
 std::vector<RecordedRequest> ScriptedServer::requests() const {
   std::vector<RecordedRequest> out;
   if (folder_.empty()) return out;
-  std::ifstream in(folder_ + "/requests.jsonl", std::ios::binary);
+  std::ifstream in(fs::u8path(folder_ + "/requests.jsonl"), std::ios::binary);
   std::string line;
   while (std::getline(in, line)) {
     const Json entry = parseJson(line);
@@ -382,7 +305,7 @@ std::vector<RecordedRequest> ScriptedServer::requests() const {
 std::vector<RecordedHandshake> ScriptedServer::handshakes() const {
   std::vector<RecordedHandshake> out;
   if (folder_.empty()) return out;
-  std::ifstream in(folder_ + "/handshakes.jsonl", std::ios::binary);
+  std::ifstream in(fs::u8path(folder_ + "/handshakes.jsonl"), std::ios::binary);
   std::string line;
   while (std::getline(in, line)) {
     const Json entry = parseJson(line);

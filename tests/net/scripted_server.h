@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "server_process.h"
 #include "test_support.h"
 #include "vault/json_file.h"
 
@@ -177,7 +178,7 @@ class ScriptedServer {
   bool setRoutes(const std::vector<ScriptedRoute>& routes);
   // Stops the server and waits for it. Safe to call twice.
   void stop();
-  bool running() const { return pid_ > 0; }
+  bool running() const { return serverRunning(process_); }
 
   // Every request received so far, in order of arrival. A request is recorded before it is
   // answered, so a client that has its answer (or gave up waiting) finds it here.
@@ -194,7 +195,7 @@ class ScriptedServer {
   const std::string& error() const { return error_; }
 
  private:
-  int pid_ = -1;
+  ServerProcess process_;
   std::string folder_;
   std::string error_;
   ServerOptions options_;

@@ -10,12 +10,21 @@ file before it is answered, so the test can read it back even when the client ga
 The route table is read again whenever its file is replaced; reply counts start afresh then.
 
 Started with --config FILE (JSON: names, uncertified, addresses, tls, port, ca_cert, ca_key, folder,
-routes, requests). Prints "ready" on standard output once it listens on every address, or
+routes, requests, handshakes). Prints "ready" on standard output once it listens on every address, or
 "error: ..." and exits 1.
+
+A harness that cannot read a child's output or signal it (a Windows test under Wine, to which
+this is a program of the machine with no process handle) adds:
+  --ready-file FILE   the first line goes to FILE (written whole, then renamed into place)
+  --stop-file FILE    the server ends once FILE exists
+  --owner-lock FILE   the server ends once byte 0 of FILE is no longer locked: the harness
+                      holds it for the server's life, and the lock goes with a harness that
+                      crashed or was killed, so the server never outlives its test
 """
 
 import argparse
 import base64
+import fcntl
 import json
 import os
 import socket
@@ -29,9 +38,44 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 CHUNK = 64 * 1024
 
 
+READY_FILE = None
+
+
+def first_line(text):
+    if READY_FILE is None:
+        print(text, flush=True)
+        return
+    temporary = READY_FILE + ".tmp"
+    with open(temporary, "w", encoding="utf-8") as f:
+        f.write(text + "\n")
+    os.replace(temporary, READY_FILE)
+
+
 def fail(text):
-    print("error: " + text, flush=True)
+    first_line("error: " + text)
     sys.exit(1)
+
+
+def owner_gone(path):
+    """True when nobody holds byte 0 of path (the harness that started this server is gone)."""
+    try:
+        with open(path, "rb+") as f:
+            fcntl.lockf(f, fcntl.LOCK_SH | fcntl.LOCK_NB, 1, 0)
+            return True
+    except FileNotFoundError:
+        return True
+    except OSError:
+        return False
+
+
+def wait_for_end(stop_file, owner_lock):
+    """Returns when the stop file appears or the owner's lock is released."""
+    while True:
+        if stop_file and os.path.exists(stop_file):
+            return
+        if owner_lock and owner_gone(owner_lock):
+            return
+        time.sleep(0.05)
 
 
 def is_ipv4(text):
@@ -280,7 +324,12 @@ class Server(ThreadingHTTPServer):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--config", required=True)
+    parser.add_argument("--ready-file")
+    parser.add_argument("--stop-file")
+    parser.add_argument("--owner-lock")
     args = parser.parse_args()
+    global READY_FILE
+    READY_FILE = args.ready_file
     with open(args.config, encoding="utf-8") as f:
         config = json.load(f)
 
@@ -318,8 +367,12 @@ def main():
             fail("cannot listen on %s:%d: %s" % (address, port, e.strerror or e))
     for s in servers:
         threading.Thread(target=s.serve_forever, daemon=True).start()
-    print("ready", flush=True)
+    first_line("ready")
 
+    if args.stop_file or args.owner_lock:
+        wait_for_end(args.stop_file, args.owner_lock)
+        # At once, whatever connection threads are still in flight.
+        os._exit(0)
     # Runs until the harness ends it; stdin is not used, so wait on a never-set event.
     threading.Event().wait()
 

@@ -4,11 +4,6 @@
 // not match.
 #include "site/site_request.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <curl/curl.h>
 
 #include <chrono>
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "scripted_server.h"
+#include "silent_listener.h"
 #include "site/base64.h"
 #include "site/site_reply.h"
 
@@ -339,35 +335,8 @@ TEST_F(SiteRequestNetTest, AReplyOverTheBodyLimitIsCutOff) {
   }
 }
 
-// A TCP listener that never accepts: the kernel completes the handshake, but the TLS
-// handshake never gets an answer, so only the connect time-out ends the wait.
-class SilentListener {
- public:
-  explicit SilentListener(const std::string& address) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(443);
-    ok_ = fd_ >= 0 && ::inet_pton(AF_INET, address.c_str(), &where.sin_addr) == 1 &&
-          ::bind(fd_, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
-          ::listen(fd_, 8) == 0;
-  }
-  ~SilentListener() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-};
-
 TEST_F(SiteRequestNetTest, ConnectAndTransferTimeOutsEndTheWait) {
-  SilentListener silent(test::testnetAddress("other.test"));
+  test::SilentListener silent(test::testnetAddress("other.test"));
   ASSERT_TRUE(silent.ok());
   Clock::time_point start = Clock::now();
   SiteReply reply = siteRequest("GET", "https://other.test/x", "", "", "",

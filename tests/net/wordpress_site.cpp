@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include "wallet/trust_store.h"
+
 namespace quillmere::test {
 
 namespace {
@@ -191,6 +193,12 @@ RawReply rawRequest(const std::string& method, const std::string& url,
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   // No redirects: a test sees exactly what the site answered.
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  // The system's roots as the program reads them: libcurl's own default is a CA file that a
+  // Windows build does not have.
+  if (!useProcessTrustStore(handle)) {
+    reply.error = "cannot use the process's trust store";
+    return reply;
+  }
   const CURLcode code = curl_easy_perform(handle);
   if (code != CURLE_OK) {
     reply.error = curl_easy_strerror(code);
