@@ -115,7 +115,14 @@ TEST_F(KivoWindowTest, TheLauncherStartsAKivoThatTheNoticesThenReach) {
     EXPECT_EQ(text, "accepted 1\nwindow normal\n");
     EXPECT_FALSE(test::exists(kivoFolder == app ? base() + "/apps/kivo-window.txt"
                                                 : app + "/../kivo-window.txt"));
-    ASSERT_TRUE(platform::removeFile(kivo));
+    // Its window goes before its process has ended, and a running program's file cannot be
+    // removed: give the process a moment to end.
+    bool removed = platform::removeFile(kivo);
+    for (int i = 0; i < 500 && !removed; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      removed = platform::removeFile(kivo);
+    }
+    ASSERT_TRUE(removed);
     ASSERT_TRUE(platform::removeFile(started));
   }
 }
