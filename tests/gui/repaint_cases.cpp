@@ -2,6 +2,7 @@
 // forcing a repaint first: the controls that blend into the window's gradient must follow
 // the new gradient, and no text of an old layout may stay behind.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "driver.h"
@@ -154,13 +155,14 @@ void checkPlaces(HWND window, const std::map<int, RECT>& want, const std::string
 }
 
 // The outer rectangle Windows would suggest for the window at a new DPI: the same top-left
-// corner, the client area scaled.
+// corner, the client area scaled. Wine draws the frame for its own DPI whatever the window's,
+// so the frame is the one the window has now.
 RECT suggestedFor(HWND window, int client_w, int client_h, int dpi) {
-  RECT r{0, 0, client_w, client_h};
-  AdjustWindowRectExForDpi(&r, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
-                           static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), static_cast<UINT>(dpi));
-  const RECT outer = outerRect(window);
-  return RECT{outer.left, outer.top, outer.left + r.right - r.left, outer.top + r.bottom - r.top};
+  (void)dpi;
+  const RECT outer = outerRect(window), client = clientRectOf(window);
+  const int frame_w = (outer.right - outer.left) - client.right;
+  const int frame_h = (outer.bottom - outer.top) - client.bottom;
+  return RECT{outer.left, outer.top, outer.left + client_w + frame_w, outer.top + client_h + frame_h};
 }
 
 void dpiChangeCase(Session& session) {
@@ -246,6 +248,18 @@ bool sendDpiChange(HWND window, int dpi, const RECT& suggested) {
   if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
   CloseHandle(process);
   return check(sent, "the DPI change reached the window");
+}
+
+double contrastRatio(COLORREF a, COLORREF b) {
+  const auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const auto luminance = [&](COLORREF c) {
+    return 0.2126 * linear(GetRValue(c)) + 0.7152 * linear(GetGValue(c)) + 0.0722 * linear(GetBValue(c));
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 void registerRepaintCases(std::vector<Case>& cases) {
