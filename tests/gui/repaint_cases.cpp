@@ -76,11 +76,21 @@ void checkWholeWindowFresh(const Session& session, HWND window, const std::strin
     fail(when + ": the window changed size while it was read");
     return;
   }
+  // A blinking caret differs from one capture to the next: its rectangle is left out.
+  RECT caret{};
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndCaret) {
+    caret = info.rcCaret;
+    MapWindowPoints(info.hwndCaret, window, reinterpret_cast<POINT*>(&caret), 2);
+    InflateRect(&caret, 1, 1);
+  }
   RECT box{before.width, before.height, -1, -1};
   int differ = 0;
   for (int y = 0; y < before.height; ++y)
     for (int x = 0; x < before.width; ++x)
-      if (colourDistance(pixelAt(before, x, y), pixelAt(after, x, y)) > 8) {
+      if (!PtInRect(&caret, POINT{x, y}) &&
+          colourDistance(pixelAt(before, x, y), pixelAt(after, x, y)) > 8) {
         ++differ;
         box.left = std::min<LONG>(box.left, x);
         box.top = std::min<LONG>(box.top, y);
