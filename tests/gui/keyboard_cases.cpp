@@ -32,7 +32,7 @@ HWND settingsWindow(const Session& session, int timeout_ms) {
   return found;
 }
 
-void checkTabOrder(const Session& session, HWND window, const int* order, int count, const std::string& where) {
+void checkTabOrder(const Session& session, const int* order, int count, const std::string& where) {
   // From the first control forwards all the way round, then backwards all the way round.
   for (int i = 1; i <= count; ++i) {
     pressKey(VK_TAB);
@@ -42,7 +42,6 @@ void checkTabOrder(const Session& session, HWND window, const int* order, int co
     pressShifted(VK_TAB);
     checkEqual(focusedId(session), order[(count - i) % count], where + ": focus after Shift+Tab " + std::to_string(i));
   }
-  (void)window;
 }
 
 // The focus mark: a ring in the label's ink a few pixels inside the face, on its top edge
@@ -53,19 +52,26 @@ COLORREF ringPixel(const Session& session, int id) {
   return pixelAt(shot, (r.left + r.right) / 2, r.top + scalePx(4, session.dpi));
 }
 
-// Ink pixels of a picture-only button that lie outside the picture: text drawn on it.
-int inkOutside(const Session& session, HWND window, int id, int half_width, int half_height) {
+// Whether a picture-only button draws its window text: the button painted again with another
+// text must look the same. The name it had is put back.
+int pixelsChangedByText(HWND window, int id) {
+  HWND button = control(window, id);
+  const std::string name = textOf(button);
   const RECT r = childRect(window, id);
-  const Capture shot = captureClient(window);
-  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-  int count = 0;
-  for (int y = r.top + 3; y < r.bottom - 3; ++y)
-    for (int x = r.left + 3; x < r.right - 3; ++x) {
-      if (std::abs(x - cx) <= half_width && std::abs(y - cy) <= half_height) continue;
-      if (colourDistance(pixelAt(shot, x, y), Ink) <= 40) ++count;
-    }
-  (void)session;
-  return count;
+  RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Sleep(150);
+  const Capture before = captureClient(window);
+  SendMessageW(button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"MMMMMMMMMMMM"));
+  RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Sleep(150);
+  const Capture after = captureClient(window);
+  SendMessageW(button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide(name).c_str()));
+  RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  int changed = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (colourDistance(pixelAt(before, x, y), pixelAt(after, x, y)) > 8) ++changed;
+  return changed;
 }
 
 void keyboardCase(Session& session) {
@@ -73,11 +79,10 @@ void keyboardCase(Session& session) {
   bringForward(session.main);
   const RECT outer = outerRect(session.main);
   moveMouseTo(outer.left + 4, outer.bottom + 40);
-  auto s = [&](int n) { return scalePx(n, session.dpi); };
 
   // The window opens with the first control focused, as a dialog does.
   checkEqual(focusedId(session), 1001, "focus when the window opens");
-  checkTabOrder(session, session.main, MainOrder, 8, "main window");
+  checkTabOrder(session, MainOrder, 8, "main window");
 
   // The focused button shows its mark; the one that just lost the focus shows none.
   pressKey(VK_TAB);  // Unbind
@@ -91,7 +96,7 @@ void keyboardCase(Session& session) {
 
   // The picture buttons have names for screen readers, and still draw only their pictures.
   checkEqual(textOf(session.main, 1003), "Settings", "accessible name of the gear");
-  checkEqual(inkOutside(session, session.main, 1003, s(11), s(11)), 0, "ink outside the gear");
+  checkEqual(pixelsChangedByText(session.main, 1003), 0, "pixels of the gear that change with its window text");
 
   // Enter on the focused gear opens the settings window with the site field focused.
   pressKey(VK_TAB);
@@ -102,8 +107,8 @@ void keyboardCase(Session& session) {
   Sleep(200);
   checkEqual(focusedId(session), 2001, "focus when the settings window opens");
   checkEqual(textOf(settings, 2009), "Show password", "accessible name of the eye");
-  checkEqual(inkOutside(session, settings, 2009, s(11), s(8)), 0, "ink outside the eye");
-  checkTabOrder(session, settings, SettingsOrder, 5, "settings window");
+  checkEqual(pixelsChangedByText(settings, 2009), 0, "pixels of the eye that change with its window text");
+  checkTabOrder(session, SettingsOrder, 5, "settings window");
 
   // Typed with Tab between the fields; Space on the eye shows the password; Escape closes
   // the window and keeps what was typed, as the close box does.
