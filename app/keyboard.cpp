@@ -118,6 +118,7 @@ bool keepChildFocus(HWND window, UINT message, WPARAM wParam) {
       HWND target = known != lastFocus().end() ? known->second : nullptr;
       if (!usableChild(window, target)) target = GetNextDlgTabItem(window, nullptr, FALSE);
       if (!target) return false;
+      lastFocus()[window] = target;
       SetFocus(target);
       return true;
     }
@@ -127,6 +128,18 @@ bool keepChildFocus(HWND window, UINT message, WPARAM wParam) {
     default:
       return false;
   }
+}
+
+void noteFocus(HWND control) {
+  HWND root = GetAncestor(control, GA_ROOT);
+  if (isOurs(root)) lastFocus()[root] = control;
+}
+
+void focusReturnsTo(HWND control) {
+  HWND root = GetAncestor(control, GA_ROOT);
+  if (!isOurs(root) || GetFocus() || GetActiveWindow() != root) return;
+  const auto known = lastFocus().find(root);
+  if (known != lastFocus().end() && known->second == control) SetFocus(control);
 }
 
 }  // namespace quillmere

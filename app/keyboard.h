@@ -17,4 +17,11 @@ bool handleNavigationKey(const MSG& message);
 // window itself gets the focus. True when the message needs nothing more.
 bool keepChildFocus(HWND window, UINT message, WPARAM wParam);
 
+// For a button's procedure. The button got the focus (by any means): it is where the keyboard
+// goes back to after the button was disabled.
+void noteFocus(HWND control);
+// The control was enabled again: if it lost the focus by being disabled and nothing has
+// taken it since, it takes it back, so a job's button keeps the keyboard through the job.
+void focusReturnsTo(HWND control);
+
 }  // namespace quillmere

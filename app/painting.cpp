@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/dpi_scale.h"
+#include "app/keyboard.h"
 #include "app/main_layout.h"
 #include "app/settings_window.h"
 #include "app/shell_texts.h"
@@ -133,6 +134,16 @@ LRESULT CALLBACK buttonHoverProc(HWND button, UINT message, WPARAM wParam, LPARA
       break;
     case WM_NCDESTROY:
       RemovePropW(button, HotProperty);
+      break;
+    case WM_SETFOCUS:
+      noteFocus(button);
+      break;
+    case WM_ENABLE:
+      if (wParam) {
+        const LRESULT result = CallWindowProcW(shell().buttonClassProc, button, message, wParam, lParam);
+        focusReturnsTo(button);
+        return result;
+      }
       break;
     default:
       break;

@@ -202,6 +202,13 @@ void flowKeyboardCase(Session& session) {
     return endKivo();
   }
   if (kivo) WaitForSingleObject(kivo, 5000);
+  // Kivo's window came forward for the approval; a person switches back (Alt+Tab), and the
+  // keyboard is where it was.
+  if (GetForegroundWindow() != session.main) {
+    note("back to the program from " + textOf(GetForegroundWindow()));
+    bringForward(session.main);
+  }
+  checkEqual(focusedId(session), 1001, "focus after connecting");
 
   const std::vector<std::string> login = flowLines(readFile(session.options.handshake + "\\login"));
   if (!check(login.size() >= 3, "the run-case script gave the site's login")) return endKivo();
