@@ -166,6 +166,10 @@ std::string runJobByKey(Session& session, WORD key, int id, const std::string& l
   pressKey(key);
   waitFor([&] { return textOf(session.main, id) == label; }, timeout_ms, 200);
   checkEqual(textOf(session.main, id), label, "button " + std::to_string(id) + " after its job");
+  // Disabled for the job and enabled again, the button still has the keyboard (unless another
+  // program's window came in front meanwhile).
+  if (GetForegroundWindow() == session.main)
+    checkEqual(focusedId(session), id, "focus after the job of button " + std::to_string(id));
   const std::string status = textOf(session.main, 1008);
   note("status: " + status);
   return status;

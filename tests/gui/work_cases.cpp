@@ -61,6 +61,7 @@ void busyCase(Session& session) {
         best = std::max(best, contrastRatio(c, face));
       }
     }
+    note("disabled button " + std::to_string(id) + ": label contrast " + std::to_string(best) + ":1");
     check(best >= 3.0, "the label of disabled button " + std::to_string(id) +
                            " contrasts with its face at " + std::to_string(best) + ":1, want 3:1 or more");
     checkEqual(nearNormal, 0, "pixels in the normal text colour on disabled button " + std::to_string(id));
