@@ -64,21 +64,20 @@ bool handleNavigationKey(const MSG& message) {
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;
   if (ctrl || alt) return false;
   HWND focus = GetFocus();
-  if (!focus) {
-    // The focused button was disabled for a job and lost the focus; the key goes back to it
-    // (or on from it) as if it had kept it.
+  if (!focus && message.wParam != VK_TAB) {
+    // The focused button was disabled and lost the focus; the key goes back to it as if it
+    // had kept it (Tab goes on from it below).
     const auto known = lastFocus().find(root);
     if (known == lastFocus().end() || !usableChild(root, known->second)) return false;
-    if (message.wParam != VK_TAB) {
-      focus = known->second;
-      SetFocus(focus);
-      if (message.wParam == VK_SPACE && isOwnerDrawnButton(focus)) {
-        SendMessageW(root, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(focus));
-        return true;
-      }
-      if (message.wParam != VK_RETURN && message.wParam != VK_ESCAPE) return true;
+    focus = known->second;
+    SetFocus(focus);
+    if (message.wParam == VK_SPACE && isOwnerDrawnButton(focus)) {
+      SendMessageW(root, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(focus));
+      return true;
     }
+    // Any other key only brings the focus back; the next one goes to the control.
+    if (message.wParam != VK_RETURN && message.wParam != VK_ESCAPE) return true;
   }
   switch (message.wParam) {
     case VK_TAB:

@@ -104,7 +104,7 @@ TEST(ButtonFace, DisabledLabelsReadOnEveryFaceTheGradientCanGive) {
   }
 }
 
-TEST(DisabledText, TheDesignGreyStaysWhereItAlreadyReads) {
+TEST(DisabledText, TheDesignGreyWhereItReadsElseTheLeastChangeThatReads) {
   // On a plain white face the design's own grey passes and is kept as it is; on a face of
   // the grey itself it has to move.
   EXPECT_EQ(disabledTextOn(colour::White, colour::White), colour::DisabledText);
