@@ -36,6 +36,7 @@ inline constexpr Rgb DisabledText = rgbOf(0x786E8C);
 inline constexpr Rgb TitleBar = rgbOf(0xA8A4BC);
 inline constexpr Rgb TitleBarBorder = rgbOf(0x5C408C);
 inline constexpr Rgb White = rgbOf(0xFFFFFF);
+inline constexpr Rgb Black = rgbOf(0x000000);
 }  // namespace colour
 
 // Per channel (a × (255 − t) + b × t) / 255, truncating; t is clamped to 0..255 first.
@@ -51,6 +52,18 @@ struct ButtonFace {
   Rgb top, bottom, border, text;
 };
 ButtonFace buttonFace(bool hot, bool pressed, bool disabled, Rgb background);
+
+// The contrast ratio of two colours by their relative luminance (sRGB), from 1 (the same
+// luminance) to 21 (black on white).
+double contrastRatio(Rgb a, Rgb b);
+
+// The least a disabled button's label may contrast with any row of its face.
+inline constexpr double MinimumDisabledContrast = 3.0;
+
+// The label of a disabled button whose face runs from top to bottom: the design's disabled
+// grey, moved only as far towards black or white as it takes to reach the minimum contrast
+// against every row of the face, so it stays readable and still looks unlike an enabled label.
+Rgb disabledTextOn(Rgb faceTop, Rgb faceBottom);
 
 // The colour of face row i of a face h rows high.
 Rgb faceRowColour(const ButtonFace& face, int row, int height);

@@ -9,6 +9,7 @@
 
 #include "app/dpi_scale.h"
 #include "app/jobs.h"
+#include "app/keyboard.h"
 #include "app/main_window.h"
 #include "app/update_offer.h"
 #include "app/wide_text.h"
@@ -33,6 +34,7 @@ int runMessageLoop() {
   MSG message{};
   BOOL got;
   while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+    if (handleNavigationKey(message)) continue;
     if (shell().settings && IsDialogMessageW(shell().settings, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);

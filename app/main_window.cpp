@@ -3,7 +3,9 @@
 #include <commctrl.h>
 
 #include "app/build_number.h"
+#include "app/dpi_scale.h"
 #include "app/jobs.h"
+#include "app/keyboard.h"
 #include "app/main_layout.h"
 #include "app/painting.h"
 #include "app/settings_window.h"
@@ -28,7 +30,8 @@ void createControls(HWND window) {
   const Shell& s = shell();
   createChild(window, 0, L"BUTTON", "Connect", ButtonStyle, ConnectButton, s.bodyFont);
   createChild(window, 0, L"BUTTON", "Unbind", ButtonStyle, UnbindButton, s.bodyFont);
-  createChild(window, 0, L"BUTTON", "", ButtonStyle, SettingsButton, s.bodyFont);
+  // The gear draws no text; its window text is its name for screen readers.
+  createChild(window, 0, L"BUTTON", "Settings", ButtonStyle, SettingsButton, s.bodyFont);
   createChild(window, 0, L"STATIC", "House paymail", LabelStyle, HouseLabel, s.smallFont);
   createChild(window, 0, L"STATIC", "", LabelStyle, HouseValue, s.bodyFont);
   createChild(window, 0, L"STATIC", "Payment address", LabelStyle, AddressLabel, s.smallFont);
@@ -83,7 +86,30 @@ void layoutControls(HWND window) {
   place(window, StatusLine, l.status);
   place(window, CloseButton, l.close);
   place(window, VersionLabel, l.version);
-  InvalidateRect(window, nullptr, FALSE);
+  // The buttons' corners, StatusLine and VersionLabel show the window's gradient, which a
+  // new height or width changes under them even where they stay put; a clip-children window's
+  // own invalidation does not reach them. A control that moved keeps the bits it had, and a
+  // new font leaves the old text in place: every child paints afresh.
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+// The program's icon at the sizes a DPI asks for, set on the window itself (the class keeps
+// the 96 DPI ones for whatever shows them before the window exists).
+void applyIcons(HWND window, int dpi) {
+  // The icons set here, big and small; the class's are shared and never destroyed.
+  static HICON mine[2] = {};
+  const struct {
+    WPARAM which;
+    int size;
+  } kinds[] = {{ICON_BIG, scalePx(32, dpi)}, {ICON_SMALL, scalePx(16, dpi)}};
+  for (int k = 0; k < 2; ++k) {
+    auto icon = static_cast<HICON>(LoadImageW(shell().instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                              kinds[k].size, kinds[k].size, 0));
+    if (!icon) continue;  // the class's icon stays
+    SendMessageW(window, WM_SETICON, kinds[k].which, reinterpret_cast<LPARAM>(icon));
+    if (mine[k]) DestroyIcon(mine[k]);
+    mine[k] = icon;
+  }
 }
 
 LRESULT onCreate(HWND window) {
@@ -105,8 +131,7 @@ void onDestroy() {
   PostQuitMessage(0);
 }
 
-void onDpiChanged(HWND window, WPARAM wParam, const RECT& suggested) {
-  shell().dpi = HIWORD(wParam);
+void applyDpiFonts(HWND window) {
   const HFONT oldBody = shell().bodyFont, oldSmall = shell().smallFont, oldTitle = shell().titleFont;
   // The new fonts are made before the old ones go, so no control is left holding a deleted one.
   shell().bodyFont = shell().smallFont = shell().titleFont = nullptr;
@@ -116,12 +141,20 @@ void onDpiChanged(HWND window, WPARAM wParam, const RECT& suggested) {
     SendMessageW(GetDlgItem(window, id), WM_SETFONT,
                  reinterpret_cast<WPARAM>(small ? shell().smallFont : shell().bodyFont), FALSE);
   }
-  refontSettingsWindow();
+  // The settings window has fonts of its own, so the old ones are held by nothing now.
   if (oldBody) DeleteObject(oldBody);
   if (oldSmall) DeleteObject(oldSmall);
   if (oldTitle) DeleteObject(oldTitle);
-  SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Takes a DPI: new fonts for every control, the icons, the window moved to the given outer
+// rectangle, and the layout again.
+void applyDpi(HWND window, int dpi, const RECT& outer) {
+  shell().dpi = dpi;
+  applyDpiFonts(window);
+  applyIcons(window, dpi);
+  SetWindowPos(window, nullptr, outer.left, outer.top, outer.right - outer.left,
+               outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
   layoutControls(window);
 }
 
@@ -154,6 +187,7 @@ void onCommand(WPARAM wParam) {
 }
 
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (keepChildFocus(window, message, wParam)) return 0;
   switch (message) {
     case WM_CREATE:
       return onCreate(window);
@@ -181,7 +215,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CTLCOLORSTATIC:
       return mainColourAnswer(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), false);
     case WM_DPICHANGED:
-      onDpiChanged(window, wParam, *reinterpret_cast<const RECT*>(lParam));
+      applyDpi(window, usableDpi(HIWORD(wParam)), *reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_COMMAND:
       onCommand(wParam);
@@ -225,13 +259,33 @@ bool registerMainWindowClass() {
   return RegisterClassExW(&windowClass) != 0;
 }
 
+namespace {
+
+SIZE startOuterSize(int dpi) {
+  RECT outer{0, 0, scalePx(StartClientWidth, dpi), scalePx(StartClientHeight, dpi)};
+  AdjustWindowRectExForDpi(&outer, MainStyle, FALSE, 0, static_cast<UINT>(dpi));
+  return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+}  // namespace
+
 HWND createMainWindow(int showCommand) {
-  RECT outer{0, 0, px(StartClientWidth), px(StartClientHeight)};
-  AdjustWindowRectExForDpi(&outer, MainStyle, FALSE, 0, static_cast<UINT>(shell().dpi));
+  const SIZE size = startOuterSize(shell().dpi);
   HWND window = CreateWindowExW(0, MainClassName, L"Quillmere", MainStyle, CW_USEDEFAULT,
-                                CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top,
-                                nullptr, nullptr, shell().instance, nullptr);
+                                CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr,
+                                shell().instance, nullptr);
   if (!window) return nullptr;
+  // The first DPI came from the monitor under the pointer, but the system may have put the
+  // window on another: from here on the window's own DPI decides.
+  const int own = usableDpi(static_cast<int>(GetDpiForWindow(window)));
+  if (own == shell().dpi) {
+    applyIcons(window, own);
+  } else {
+    RECT at{};
+    GetWindowRect(window, &at);
+    const SIZE wanted = startOuterSize(own);
+    applyDpi(window, own, RECT{at.left, at.top, at.left + wanted.cx, at.top + wanted.cy});
+  }
   ShowWindow(window, showCommand);
   UpdateWindow(window);
   return window;

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "app/dpi_scale.h"
+#include "app/keyboard.h"
 #include "app/main_layout.h"
+#include "app/settings_window.h"
 #include "app/shell_texts.h"
 #include "app/wide_text.h"
 
@@ -21,8 +24,8 @@ constexpr DWORD BorderColourAttribute = 34;  // DWMWA_BORDER_COLOR
 constexpr DWORD CaptionColourAttribute = 35;  // DWMWA_CAPTION_COLOR
 constexpr DWORD TextColourAttribute = 36;     // DWMWA_TEXT_COLOR
 
-HFONT makeFont(int height, BYTE family, const wchar_t* face) {
-  return CreateFontW(-px(height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+HFONT makeFont(int height, BYTE family, const wchar_t* face, int dpi) {
+  return CreateFontW(-scalePx(height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
                      static_cast<DWORD>(family | DEFAULT_PITCH), face);
 }
@@ -70,7 +73,14 @@ std::wstring windowText(HWND window, int limit) {
   return std::wstring(buffer.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
 }
 
-void drawGear(HDC dc, int cx, int cy, COLORREF colour) {
+// The DPI of the window a control sits in: the settings window follows its own monitor.
+int dpiOfRoot(HWND control) {
+  HWND root = GetAncestor(control, GA_ROOT);
+  return root && root == shell().settings ? settingsWindowDpi() : shell().dpi;
+}
+
+void drawGear(HDC dc, int cx, int cy, COLORREF colour, int dpi) {
+  const auto px = [dpi](int n) { return scalePx(n, dpi); };
   Selected pen(dc, CreatePen(PS_SOLID, px(2), colour));
   Selected brush(dc, GetStockObject(HOLLOW_BRUSH), false);
   const int inner = px(5), outer = px(10);
@@ -83,7 +93,8 @@ void drawGear(HDC dc, int cx, int cy, COLORREF colour) {
   }
 }
 
-void drawEye(HDC dc, int cx, int cy, COLORREF colour, bool hidden) {
+void drawEye(HDC dc, int cx, int cy, COLORREF colour, bool hidden, int dpi) {
+  const auto px = [dpi](int n) { return scalePx(n, dpi); };
   Selected pen(dc, CreatePen(PS_SOLID, px(2), colour));
   {
     Selected brush(dc, GetStockObject(HOLLOW_BRUSH), false);
@@ -123,6 +134,16 @@ LRESULT CALLBACK buttonHoverProc(HWND button, UINT message, WPARAM wParam, LPARA
       break;
     case WM_NCDESTROY:
       RemovePropW(button, HotProperty);
+      break;
+    case WM_SETFOCUS:
+      noteFocus(button);
+      break;
+    case WM_ENABLE:
+      if (wParam) {
+        const LRESULT result = CallWindowProcW(shell().buttonClassProc, button, message, wParam, lParam);
+        focusReturnsTo(button);
+        return result;
+      }
       break;
     default:
       break;
@@ -181,9 +202,17 @@ void createFonts() {
     if (*font) DeleteObject(*font);
     *font = nullptr;
   }
-  s.bodyFont = makeFont(16, FF_SWISS, L"Segoe UI");
-  s.smallFont = makeFont(14, FF_SWISS, L"Segoe UI");
-  s.titleFont = makeFont(26, FF_ROMAN, L"Georgia");
+  s.bodyFont = createBodyFont(s.dpi);
+  s.smallFont = createSmallFont(s.dpi);
+  s.titleFont = makeFont(26, FF_ROMAN, L"Georgia", s.dpi);
+}
+
+HFONT createBodyFont(int dpi) {
+  return makeFont(16, FF_SWISS, L"Segoe UI", dpi);
+}
+
+HFONT createSmallFont(int dpi) {
+  return makeFont(14, FF_SWISS, L"Segoe UI", dpi);
 }
 
 void createBrushes() {
@@ -260,6 +289,10 @@ void drawOwnerButton(const DRAWITEMSTRUCT& item) {
   const bool pressed = (item.itemState & ODS_SELECTED) != 0;
   const bool disabled = (item.itemState & ODS_DISABLED) != 0;
   const bool hot = GetPropW(button, HotProperty) != nullptr;
+  // Focus cues show once the keyboard has been used in the window, as everywhere in Windows.
+  const bool focusMark = (item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT);
+  const int dpi = dpiOfRoot(button);
+  const auto px = [dpi](int n) { return scalePx(n, dpi); };
 
   // The corners outside the rounded face show the window's own gradient.
   const RECT inParent = rectInParent(button);
@@ -293,6 +326,14 @@ void drawOwnerButton(const DRAWITEMSTRUCT& item) {
     Selected brush(dc, GetStockObject(HOLLOW_BRUSH), false);
     RoundRect(dc, r.left, r.top, r.right - 1, r.bottom - 1, corner, corner);
   }
+  if (focusMark) {
+    // A ring inside the border in the label's ink, which reads on both ends of the face.
+    const int inset = px(4);
+    Selected pen(dc, CreatePen(PS_SOLID, 1, colorRef(face.text)));
+    Selected brush(dc, GetStockObject(HOLLOW_BRUSH), false);
+    RoundRect(dc, r.left + inset, r.top + inset, r.right - 1 - inset, r.bottom - 1 - inset,
+              corner - inset, corner - inset);
+  }
 
   const int shift = pressed ? 1 : 0;
   const COLORREF ink = colorRef(face.text);
@@ -300,11 +341,15 @@ void drawOwnerButton(const DRAWITEMSTRUCT& item) {
   const int cy = (r.top + r.bottom) / 2 + shift;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ink);
-  Selected font(dc, shell().bodyFont, false);
+  // The button's own font: the settings window keeps fonts for its own DPI.
+  HFONT ownFont = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
+  Selected font(dc, ownFont ? ownFont : shell().bodyFont, false);
+  // The gear and the eye carry their names as window text for screen readers; only the
+  // other buttons draw theirs.
   if (item.CtlID == SettingsButton) {
-    drawGear(dc, cx, cy, ink);
+    drawGear(dc, cx, cy, ink, dpi);
   } else if (item.CtlID == EyeButton) {
-    drawEye(dc, cx, cy, ink, !shell().showPassword);
+    drawEye(dc, cx, cy, ink, !shell().showPassword, dpi);
   } else {
     const std::wstring text = windowText(button, 127);
     RECT area{r.left + shift, r.top + shift, r.right + shift, r.bottom + shift};

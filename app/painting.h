@@ -11,6 +11,9 @@ namespace quillmere {
 void createFonts();
 // The panel and edit-box brushes, made once for the process.
 void createBrushes();
+// BodyFont and SmallFont for a DPI of its own (the settings window's); the caller deletes them.
+HFONT createBodyFont(int dpi);
+HFONT createSmallFont(int dpi);
 
 void fillVerticalGradient(HDC dc, const RECT& rect, Rgb top, Rgb bottom);
 void drawPanel(HDC dc, const RECT& rect);

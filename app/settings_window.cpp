@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "app/dpi_scale.h"
 #include "app/jobs.h"
+#include "app/keyboard.h"
 #include "app/painting.h"
+#include "app/settings_layout.h"
 #include "app/wide_text.h"
 #include "site/site_settings.h"
 
@@ -22,8 +25,72 @@ constexpr int LabelIds[] = {SiteLabel, UserLabel, PasswordLabel, PasswordNote};
 constexpr int EditIds[] = {SiteEdit, UserEdit, PasswordEdit};
 constexpr int ButtonIds[] = {EyeButton, SettingsCloseButton};
 
-void place(HWND window, int id, int x, int y, int width, int height) {
-  MoveWindow(GetDlgItem(window, id), px(x), px(y), width, height, FALSE);
+// The window follows the DPI of its own monitor, which need not be the main window's, so it
+// keeps its own fonts for it; they live as long as the window.
+struct SettingsLook {
+  int dpi = BaseDpi;
+  HFONT body = nullptr, small = nullptr;
+};
+
+SettingsLook& look() {
+  static SettingsLook state;
+  return state;
+}
+
+void deleteFonts(SettingsLook& l) {
+  if (l.body) DeleteObject(l.body);
+  if (l.small) DeleteObject(l.small);
+  l.body = l.small = nullptr;
+}
+
+void place(HWND window, int id, const Box& box) {
+  MoveWindow(GetDlgItem(window, id), box.x, box.y, box.width, box.height, FALSE);
+}
+
+void setFonts(HWND window, HFONT body, HFONT small) {
+  for (int id : LabelIds)
+    SendMessageW(GetDlgItem(window, id), WM_SETFONT, reinterpret_cast<WPARAM>(small), FALSE);
+  for (int id : EditIds)
+    SendMessageW(GetDlgItem(window, id), WM_SETFONT, reinterpret_cast<WPARAM>(body), FALSE);
+  for (int id : ButtonIds)
+    SendMessageW(GetDlgItem(window, id), WM_SETFONT, reinterpret_cast<WPARAM>(body), FALSE);
+}
+
+void placeControls(HWND window, int dpi) {
+  const SettingsLayout l = layoutSettingsWindow(dpi);
+  place(window, SiteLabel, l.siteLabel);
+  place(window, SiteEdit, l.siteEdit);
+  place(window, UserLabel, l.userLabel);
+  place(window, UserEdit, l.userEdit);
+  place(window, PasswordLabel, l.passwordLabel);
+  place(window, PasswordEdit, l.passwordEdit);
+  place(window, EyeButton, l.eye);
+  place(window, PasswordNote, l.note);
+  place(window, SettingsCloseButton, l.close);
+}
+
+// Takes a DPI: new fonts (the old ones go once no control holds them), the window moved to
+// the given outer rectangle, the controls placed again, and everything painted afresh.
+void applyDpi(HWND window, int dpi, const RECT& outer) {
+  SettingsLook& l = look();
+  SettingsLook old = l;
+  l.dpi = dpi;
+  l.body = createBodyFont(dpi);
+  l.small = createSmallFont(dpi);
+  setFonts(window, l.body, l.small);
+  deleteFonts(old);
+  SetWindowPos(window, nullptr, outer.left, outer.top, outer.right - outer.left,
+               outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  placeControls(window, dpi);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// The outer rectangle at the given top-left corner for the client area at a DPI.
+RECT outerAt(int left, int top, int dpi) {
+  const SettingsLayout l = layoutSettingsWindow(dpi);
+  RECT outer{0, 0, l.clientWidth, l.clientHeight};
+  AdjustWindowRectExForDpi(&outer, WindowStyle, FALSE, WindowExStyle, static_cast<UINT>(dpi));
+  return {left, top, left + outer.right - outer.left, top + outer.bottom - outer.top};
 }
 
 void setCue(HWND window) {
@@ -34,40 +101,31 @@ void setCue(HWND window) {
 }
 
 void createControls(HWND window) {
-  const Shell& s = shell();
+  const SettingsLook& s = look();
   const SiteSettings& settings = siteSettings();
   const DWORD label = SS_NOPREFIX | SS_ENDELLIPSIS;
-  createChild(window, 0, L"STATIC", "Site", label, SiteLabel, s.smallFont);
+  createChild(window, 0, L"STATIC", "Site", label, SiteLabel, s.small);
   createChild(window, WS_EX_CLIENTEDGE, L"EDIT", settings.site, EditStyle, SiteEdit, nullptr);
-  createChild(window, 0, L"STATIC", "WordPress user", label, UserLabel, s.smallFont);
+  createChild(window, 0, L"STATIC", "WordPress user", label, UserLabel, s.small);
   createChild(window, WS_EX_CLIENTEDGE, L"EDIT", settings.user, EditStyle, UserEdit, nullptr);
-  createChild(window, 0, L"STATIC", "Application password", label, PasswordLabel, s.smallFont);
+  createChild(window, 0, L"STATIC", "Application password", label, PasswordLabel, s.small);
   createChild(window, WS_EX_CLIENTEDGE, L"EDIT", "", EditStyle | ES_PASSWORD, PasswordEdit,
               nullptr);
-  createChild(window, 0, L"BUTTON", "", BS_OWNERDRAW | WS_TABSTOP, EyeButton, s.bodyFont);
+  // The eye draws no text; its window text is its name for screen readers.
+  createChild(window, 0, L"BUTTON", "Show password", BS_OWNERDRAW | WS_TABSTOP, EyeButton, s.body);
   createChild(window, 0, L"STATIC",
               "Not the site login. On your profile, Application Passwords, paste the one "
               "WordPress shows.",
-              SS_NOPREFIX, PasswordNote, s.smallFont);
+              SS_NOPREFIX, PasswordNote, s.small);
   createChild(window, 0, L"BUTTON", "Close", BS_OWNERDRAW | WS_TABSTOP, SettingsCloseButton,
-              s.bodyFont);
-
-  place(window, SiteLabel, 20, 16, px(400), px(18));
-  place(window, SiteEdit, 20, 36, px(404), px(28));
-  place(window, UserLabel, 20, 74, px(400), px(18));
-  place(window, UserEdit, 20, 94, px(404), px(28));
-  place(window, PasswordLabel, 20, 132, px(400), px(18));
-  place(window, PasswordEdit, 20, 152, px(404) - px(8) - px(32), px(32));
-  MoveWindow(GetDlgItem(window, EyeButton), px(20) + px(404) - px(32), px(152), px(32), px(32),
-             FALSE);
-  place(window, PasswordNote, 20, 196, px(460), px(44));
-  place(window, SettingsCloseButton, 20, 248, px(120), px(34));
+              s.body);
+  placeControls(window, s.dpi);
 
   SendMessageW(GetDlgItem(window, PasswordEdit), EM_SETPASSWORDCHAR, MaskCharacter, 0);
   setCue(window);
   for (int id : ButtonIds) installButtonHover(GetDlgItem(window, id));
   for (int id : EditIds)
-    SendMessageW(GetDlgItem(window, id), WM_SETFONT, reinterpret_cast<WPARAM>(s.bodyFont), FALSE);
+    SendMessageW(GetDlgItem(window, id), WM_SETFONT, reinterpret_cast<WPARAM>(s.body), FALSE);
 }
 
 void closeSettings(HWND window) {
@@ -89,6 +147,7 @@ void flipPassword(HWND window) {
 }
 
 LRESULT CALLBACK settingsWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (keepChildFocus(window, message, wParam)) return 0;
   switch (message) {
     case WM_CLOSE:
       closeSettings(window);
@@ -101,6 +160,13 @@ LRESULT CALLBACK settingsWindowProc(HWND window, UINT message, WPARAM wParam, LP
       return 0;
     case WM_DESTROY:
       shell().settings = nullptr;
+      return 0;
+    case WM_NCDESTROY:
+      // The controls are gone with the window: nothing holds its fonts any more.
+      deleteFonts(look());
+      return DefWindowProcW(window, message, wParam, lParam);
+    case WM_DPICHANGED:
+      applyDpi(window, usableDpi(HIWORD(wParam)), *reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_PAINT:
       paintGradientWindow(window);
@@ -142,15 +208,23 @@ void openSettingsWindow() {
   }
   if (!registerSettingsClass()) return;
   s.showPassword = false;
-  RECT outer{0, 0, px(500), px(360)};
-  AdjustWindowRectExForDpi(&outer, WindowStyle, FALSE, WindowExStyle, static_cast<UINT>(s.dpi));
   RECT main{};
   GetWindowRect(s.main, &main);
+  const RECT outer = outerAt(main.left + px(SettingsOffsetX), main.top + px(SettingsOffsetY), s.dpi);
   s.settings = CreateWindowExW(WindowExStyle, SettingsClassName, L"Settings", WindowStyle,
-                               main.left + px(40), main.top + px(60), outer.right - outer.left,
+                               outer.left, outer.top, outer.right - outer.left,
                                outer.bottom - outer.top, s.main, nullptr, s.instance, nullptr);
   if (!s.settings) return;
+  SettingsLook& l = look();
+  deleteFonts(l);
+  l.dpi = s.dpi;
+  l.body = createBodyFont(l.dpi);
+  l.small = createSmallFont(l.dpi);
   createControls(s.settings);
+  // The window opens where the main window is, but that place may lie on a monitor of
+  // another DPI: the window's own DPI decides.
+  const int own = usableDpi(static_cast<int>(GetDpiForWindow(s.settings)));
+  if (own != l.dpi) applyDpi(s.settings, own, outerAt(outer.left, outer.top, own));
   applyTitleBarColours(s.settings);
   ShowWindow(s.settings, SW_SHOW);
   SetFocus(GetDlgItem(s.settings, SiteEdit));
@@ -168,16 +242,8 @@ void takeSettingsFields() {
   settings.pass = std::move(pass);
 }
 
-void refontSettingsWindow() {
-  HWND window = shell().settings;
-  if (!window) return;
-  for (int id : LabelIds)
-    SendMessageW(GetDlgItem(window, id), WM_SETFONT,
-                 reinterpret_cast<WPARAM>(shell().smallFont), TRUE);
-  for (int id : EditIds)
-    SendMessageW(GetDlgItem(window, id), WM_SETFONT, reinterpret_cast<WPARAM>(shell().bodyFont),
-                 TRUE);
-  for (int id : ButtonIds) InvalidateRect(GetDlgItem(window, id), nullptr, FALSE);
+int settingsWindowDpi() {
+  return look().dpi;
 }
 
 }  // namespace quillmere

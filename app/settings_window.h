@@ -11,8 +11,8 @@ void openSettingsWindow();
 // password field keeps the stored password.
 void takeSettingsFields();
 
-// After a DPI change of the main window: the open window takes the new fonts before the old
-// ones are deleted.
-void refontSettingsWindow();
+// The DPI the settings window is laid out for; it follows its own monitor, not the main
+// window's, and has fonts of its own for it.
+int settingsWindowDpi();
 
 }  // namespace quillmere

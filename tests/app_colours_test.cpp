@@ -47,8 +47,11 @@ TEST(ButtonFace, EachStateOfTheFace) {
        colour::Title},
       {"hot and pressed", true, true, false, rgbOf(0x9272C2), rgbOf(0xE7E6EF), colour::Accent,
        colour::Title},
+      // The label is picked for the faded face, not for the face it faded from.
       {"disabled", false, false, true, blendColour(colour::FaceTop, back, 140),
-       blendColour(colour::FaceBottom, back, 140), colour::ButtonBorder, colour::DisabledText},
+       blendColour(colour::FaceBottom, back, 140), colour::ButtonBorder,
+       disabledTextOn(blendColour(colour::FaceTop, back, 140),
+                      blendColour(colour::FaceBottom, back, 140))},
   };
   for (const Case& c : cases) {
     const ButtonFace face = buttonFace(c.hot, c.pressed, c.disabled, back);
@@ -64,6 +67,56 @@ TEST(ButtonFace, RowsRunFromTopToBottomAndASingleRowIsTheTop) {
   EXPECT_EQ(faceRowColour(face, 0, 32), colour::FaceTop);
   EXPECT_EQ(faceRowColour(face, 31, 32), colour::FaceBottom);
   EXPECT_EQ(faceRowColour(face, 0, 1), colour::FaceTop);
+}
+
+TEST(ContrastRatio, KnownPairs) {
+  struct Case {
+    Rgb a, b;
+    double ratio;
+  } cases[] = {
+      {colour::Black, colour::White, 21.0},
+      {colour::White, colour::Black, 21.0},        // either order
+      {rgbOf(0x786E8C), rgbOf(0x786E8C), 1.0},     // the same colour
+      {rgbOf(0x767676), colour::White, 4.54},      // the grey that just passes 4.5:1 on white
+      {rgbOf(0x777777), colour::White, 4.48},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(contrastRatio(c.a, c.b), c.ratio, 0.01);
+}
+
+// A button may sit at any height of the window, so its face may fade towards any background
+// colour of the gradient: at each of them the disabled label reads at 3:1 or better against
+// every row of the face, and the button still looks unlike an enabled one.
+TEST(ButtonFace, DisabledLabelsReadOnEveryFaceTheGradientCanGive) {
+  for (int t = 0; t <= 255; ++t) {
+    const Rgb background = blendColour(colour::BackgroundTop, colour::BackgroundBottom, t);
+    const ButtonFace enabled = buttonFace(false, false, false, background);
+    const ButtonFace disabled = buttonFace(false, false, true, background);
+    for (int rows : {32, 36, 54}) {
+      for (int row = 0; row < rows; ++row) {
+        const Rgb face = faceRowColour(disabled, row, rows);
+        ASSERT_GE(contrastRatio(disabled.text, face), MinimumDisabledContrast)
+            << "background step " << t << ", row " << row << " of " << rows;
+      }
+    }
+    ASSERT_NE(disabled.top, enabled.top) << t;
+    ASSERT_NE(disabled.bottom, enabled.bottom) << t;
+    ASSERT_NE(disabled.text, enabled.text) << t;
+  }
+}
+
+TEST(DisabledText, TheDesignGreyWhereItReadsElseTheLeastChangeThatReads) {
+  // On a plain white face the design's own grey passes and is kept as it is; on a face of
+  // the grey itself it has to move.
+  EXPECT_EQ(disabledTextOn(colour::White, colour::White), colour::DisabledText);
+  const Rgb onGrey = disabledTextOn(colour::DisabledText, colour::DisabledText);
+  EXPECT_GE(contrastRatio(onGrey, colour::DisabledText), MinimumDisabledContrast);
+  // A mid grey reads on both ends of a face from white to black.
+  const Rgb onBoth = disabledTextOn(colour::White, colour::Black);
+  EXPECT_GE(contrastRatio(onBoth, colour::White), MinimumDisabledContrast);
+  EXPECT_GE(contrastRatio(onBoth, colour::Black), MinimumDisabledContrast);
+  // From light grey to dark grey no label reaches 3:1 with both ends: black, which does
+  // better (2.0:1 at the dark end) than white (1.9:1 at the light end), is taken.
+  EXPECT_EQ(disabledTextOn(rgbOf(0xBBBBBB), rgbOf(0x404040)), colour::Black);
 }
 
 }  // namespace

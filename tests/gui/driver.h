@@ -88,6 +88,8 @@ bool saveBmp(const Capture& capture, const std::string& path);
 void screenshot(const Session& session, const std::string& name);
 std::string hexColour(COLORREF colour);
 int colourDistance(COLORREF a, COLORREF b);
+// The contrast ratio of two colours by their relative luminance: 1 to 21.
+double contrastRatio(COLORREF a, COLORREF b);
 
 // ---- input as a person gives it -----------------------------------------------------------
 void moveMouseTo(int screen_x, int screen_y);

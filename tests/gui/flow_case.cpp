@@ -194,6 +194,13 @@ void demoCase(Session& session) {
 
 }  // namespace
 
+// The flow's steps for the keyboard-only flow (keyboard_cases.cpp).
+int flowKivoAccepted(const Session& session) { return kivoAccepted(session); }
+bool flowHandOver(const Session& session, const std::string& step, const std::string& text, int timeout_ms) {
+  return handOver(session, step, text, timeout_ms);
+}
+std::vector<std::string> flowLines(const std::string& text) { return lines(text); }
+
 void registerFlowCases(std::vector<Case>& cases) {
   cases.push_back({"flow", flowCase, 96});
   cases.push_back({"flow-144", flowCase, 144});

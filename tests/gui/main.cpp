@@ -15,6 +15,8 @@ void registerWindowCases(std::vector<Case>& cases);
 void registerSettingsCases(std::vector<Case>& cases);
 void registerWorkCases(std::vector<Case>& cases);
 void registerFlowCases(std::vector<Case>& cases);
+void registerRepaintCases(std::vector<Case>& cases);
+void registerKeyboardCases(std::vector<Case>& cases);
 
 const std::vector<Case>& allCases() {
   static const std::vector<Case> cases = [] {
@@ -23,6 +25,8 @@ const std::vector<Case>& allCases() {
     registerSettingsCases(all);
     registerWorkCases(all);
     registerFlowCases(all);
+    registerRepaintCases(all);
+    registerKeyboardCases(all);
     return all;
   }();
   return cases;

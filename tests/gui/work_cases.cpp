@@ -1,5 +1,7 @@
 // Work off the window thread: the busy state against a slow site, connecting through Kivo,
 // unbinding, and the update check against a product page of the test network.
+#include <algorithm>
+
 #include "driver.h"
 #include "program_files.h"
 
@@ -42,20 +44,28 @@ void busyCase(Session& session) {
   typeText("busy");
   checkEqual(textOf(session.main, 1004), "busy", "typing into NameEdit while busy");
 
-  // Disabled buttons draw their text in the disabled colour, never in the normal one.
+  // Disabled buttons draw their labels readable against their face (3:1 at least) and never
+  // in the normal colour: in the button row and in the header alike.
   Capture shot = captureClient(session.main);
   screenshot(session, "busy");
-  const RECT publish = childRect(session.main, 1006);
-  int nearDisabled = 0, nearNormal = 0;
-  for (int y = publish.top + 4; y < publish.bottom - 4; ++y) {
-    for (int x = publish.left + 8; x < publish.right - 8; ++x) {
-      const COLORREF c = pixelAt(shot, x, y);
-      if (colourDistance(c, RGB(0x78, 0x6E, 0x8C)) <= 12) ++nearDisabled;
-      if (colourDistance(c, RGB(0x20, 0x10, 0x36)) <= 24) ++nearNormal;
+  for (int id : {1006, 1001}) {
+    const RECT button = childRect(session.main, id);
+    int nearNormal = 0;
+    double best = 1.0;
+    for (int y = button.top + 4; y < button.bottom - 4; ++y) {
+      // The face at the left end of the row, where no label reaches.
+      const COLORREF face = pixelAt(shot, button.left + 8, y);
+      for (int x = button.left + 8; x < button.right - 8; ++x) {
+        const COLORREF c = pixelAt(shot, x, y);
+        if (colourDistance(c, RGB(0x20, 0x10, 0x36)) <= 24) ++nearNormal;
+        best = std::max(best, contrastRatio(c, face));
+      }
     }
+    note("disabled button " + std::to_string(id) + ": label contrast " + std::to_string(best) + ":1");
+    check(best >= 3.0, "the label of disabled button " + std::to_string(id) +
+                           " contrasts with its face at " + std::to_string(best) + ":1, want 3:1 or more");
+    checkEqual(nearNormal, 0, "pixels in the normal text colour on disabled button " + std::to_string(id));
   }
-  check(nearDisabled > 0, "disabled PublishButton shows text in #786E8C");
-  checkEqual(nearNormal, 0, "pixels in the normal text colour on the disabled PublishButton");
 
   // A second press while it reads "Wait..." starts nothing.
   clickControl(session.main, 1005);
