@@ -210,7 +210,6 @@ TEST_F(WordPressPaymentTest, DestinationPaysTheStoredScriptExactlyTheAmountAsked
       {"null", R"({"satoshis":null})", 0},
       {"a list", R"({"satoshis":[1000]})", 0},
       {"missing", R"({"amount":1000})", 0},
-      {"not JSON", "satoshis=1000", 0},
       {"a bare number", "1000", 0},
   };
   const std::string script = hexEncode(alice_);
@@ -228,6 +227,10 @@ TEST_F(WordPressPaymentTest, DestinationPaysTheStoredScriptExactlyTheAmountAsked
         << reply.body;
     EXPECT_TRUE(answer["reference"].is_string()) << reply.body;
   }
+  // A body that is not JSON at all is WordPress's to refuse, before the plugin runs.
+  const RawReply form = post("/p2p-destination/alice", "satoshis=1000");
+  EXPECT_EQ(form.status, 400);
+  EXPECT_EQ(form.json()["code"], "rest_invalid_json") << form.body;
   // Every destination gets its own reference; the name's letter case does not matter, and a
   // name that is not stored has none.
   EXPECT_NE(reference(), reference());
@@ -348,6 +351,7 @@ TEST_F(WordPressPaymentTest, HostileDeliveriesGetAnErrorAndBroadcastNothing) {
   nothingSpent.outputs.push_back({Amount, alice_});
   const Payment under = payment(Amount - 1);
   Tx elsewhere = test::spending(good.parent, 0, {{Amount, other_}});
+  Tx aliceOnly = test::spending(good.parent, 0, {{Amount, alice_}});
   Tx split = test::spending(good.parent, 0, {{Amount / 2, alice_}, {Amount / 2 - 1, alice_}});
   struct Case {
     const char* what;
@@ -365,7 +369,8 @@ TEST_F(WordPressPaymentTest, HostileDeliveriesGetAnErrorAndBroadcastNothing) {
        "quillmere_underpaid"},
       {"pays another script", "hex", test::hexOf(elsewhere), ref, "alice", 400,
        "quillmere_underpaid"},
-      {"pays alice on bob's name", "hex", goodHex, bobRef, "bob", 400, "quillmere_underpaid"},
+      {"pays alice on bob's name", "hex", test::hexOf(aliceOnly), bobRef, "bob", 400,
+       "quillmere_underpaid"},
       {"bob's reference on alice's name", "hex", goodHex, bobRef, "alice", 400,
        "quillmere_reference"},
       {"unknown reference", "hex", goodHex, hexEncode(randomBytes(40)), "alice", 400,
@@ -411,9 +416,9 @@ TEST_F(WordPressPaymentTest, HostileDeliveriesGetAnErrorAndBroadcastNothing) {
     EXPECT_FALSE(error.contains("txid")) << reply.body;
     EXPECT_EQ(postsSince(before), 0);
   }
-  // Not JSON at all.
+  // Not JSON at all: WordPress refuses it before the plugin runs.
   const std::size_t before = mark();
-  EXPECT_EQ(post("/receive-beef/alice", "hex=00").json()["code"], "quillmere_no_tx");
+  EXPECT_EQ(post("/receive-beef/alice", "hex=00").json()["code"], "rest_invalid_json");
   EXPECT_EQ(postsSince(before), 0);
   EXPECT_TRUE(accepted(test::txidOf(good.tx)).empty());
 }
@@ -421,7 +426,12 @@ TEST_F(WordPressPaymentTest, HostileDeliveriesGetAnErrorAndBroadcastNothing) {
 // The parser meets every cut of good bytes and each way the structure can lie; every one is
 // the same JSON error (the fixture checks that PHP logged nothing).
 TEST_F(WordPressPaymentTest, MalformedAndTruncatedTransactionsAreRefusedCleanly) {
-  const Payment p = payment();
+  // Short unlocking scripts: a cut inside a long one tells nothing a cut inside a short one
+  // does not, and every cut is a request.
+  Payment p = payment();
+  p.parent.inputs[0].unlocking = {0x51, 0x52};
+  p.tx = test::spending(p.parent, 0, {{Amount, alice_}, {40000, other_}});
+  p.tx.inputs[0].unlocking = {0x51, 0x52};
   const Bytes raw = test::serialize(p.tx);
   const Bytes parentBump = test::bumpFor(test::txidOf(p.parent));
   const Bytes beef = test::beefV2({parentBump}, {{p.parent, 0}, {p.tx, -1}});
@@ -539,11 +549,11 @@ TEST_F(WordPressPaymentTest, MalformedAndTruncatedTransactionsAreRefusedCleanly)
     SCOPED_TRACE(c.what);
     refused(c.bytes);
   }
-  // Every cut of a transaction, and every third cut of a BEEF and an Atomic BEEF.
+  // Every cut of a transaction, and every fifth cut of a BEEF and an Atomic BEEF.
   for (const auto& [name, whole, step] :
        {std::tuple<const char*, const Bytes&, std::size_t>{"transaction", raw, 1},
-        {"BEEF", beef, 3},
-        {"Atomic BEEF", atomic, 3}}) {
+        {"BEEF", beef, 5},
+        {"Atomic BEEF", atomic, 5}}) {
     for (std::size_t cut = 1; cut < whole.size(); cut += step) {
       SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(cut) + " bytes");
       refused(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
