@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -606,9 +607,11 @@ TEST_F(WordPressPaymentTest, BroadcasterRefusalsAreErrorsWithoutATxid) {
     EXPECT_EQ(reply.json().value("code", std::string()), c.code) << reply.body;
     EXPECT_FALSE(reply.json().contains("txid")) << reply.body;
     EXPECT_TRUE(accepted(test::txidOf(p.tx)).empty());
-    if (!c.force.contains("delayMs")) {
-      EXPECT_EQ(postsSince(before), 1);
-    }
+    // The broadcaster records a request once it answers it, which the slow one does after
+    // the plugin gave up: wait for that, so that it lands in no later count.
+    for (int i = 0; i < 100 && postsSince(before) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(postsSince(before), 1);
     std::remove((arc_ + "/force.json").c_str());
     // The next delivery: the same answer without asking again, or asked again and now taken
     // (with its parent known, a raw transaction is taken too).
