@@ -264,6 +264,8 @@ TEST_F(WordPressPaymentTest, GoodDeliveriesReachTheBroadcasterAndAnswerTheTxid) 
       {"BEEF under hex", "hex", "ef"},
       {"Atomic BEEF under hex, no metadata", "hex", "ef"},
       {"raw under beef", "beef", "raw"},
+      // The payer says the site knows the parent; the broadcaster must find it.
+      {"BEEF V2 naming its parent by txid alone", "beef", "raw"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -277,6 +279,11 @@ TEST_F(WordPressPaymentTest, GoodDeliveriesReachTheBroadcasterAndAnswerTheTxid) 
       sent = test::serialize(paid);
     } else if (what == "Extended Format") {
       sent = test::serializeExtended(paid, {p.parent.outputs[0]});
+    } else if (what.starts_with("BEEF V2 naming")) {
+      onNetwork(p.parent);
+      BeefEntry parent{p.parent};
+      parent.txidOnly = true;
+      sent = test::beefV2({}, {parent, {paid, -1}});
     } else if (what.starts_with("BEEF V2")) {
       // The grandparent is mined; the parent, which spends it, is not.
       Tx grand = test::fundingTx(60000, other_);
