@@ -17,6 +17,11 @@
 //   php wordpress-site.php SITE option-get            {"exists":..,"value":..,"autoload":..}
 //   php wordpress-site.php SITE option-set JSON       stores the decoded JSON as it is
 //   php wordpress-site.php SITE option-delete
+//   php wordpress-site.php SITE named-option NAME [JSON | --delete]
+//       any other option of the site: prints {"exists":..,"value":..}, or stores the decoded
+//       JSON (autoload off), or deletes it
+//   php wordpress-site.php SITE site-icon on | off
+//       gives the site an icon (a small PNG in the media library) or takes it away
 //   php wordpress-site.php SITE app-password LOGIN [old]
 //       a new application password for LOGIN, printed as WordPress shows it; with "old",
 //       stored as WordPress before 6.8 stored it (a phpass hash), as on a site upgraded since
@@ -193,6 +198,59 @@ function option_get() {
     ), JSON_UNESCAPED_SLASHES) . "\n";
 }
 
+function named_option($args) {
+    if (count($args) < 1 || count($args) > 2 || $args[0] === '') {
+        fail('named-option NAME [JSON | --delete]');
+    }
+    $name = $args[0];
+    if (count($args) === 1) {
+        $value = get_option($name, null);
+        echo wp_json_encode(array('exists' => $value !== null, 'value' => $value), JSON_UNESCAPED_SLASHES) . "\n";
+        return;
+    }
+    delete_option($name);
+    if ($args[1] === '--delete') {
+        return;
+    }
+    $value = json_decode($args[1], true);
+    if ($value === null && trim($args[1]) !== 'null') {
+        fail('named-option: not JSON');
+    }
+    if (!add_option($name, $value, '', 'no')) {
+        fail('named-option: not stored');
+    }
+}
+
+// A 1x1 PNG: WordPress needs no image library to take it.
+const QUILLMERE_SITE_ICON_PNG =
+    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+
+function site_icon($state) {
+    $old = (int) get_option('site_icon', 0);
+    if ($old > 0) {
+        wp_delete_attachment($old, true);
+    }
+    delete_option('site_icon');
+    if ($state === 'off') {
+        return;
+    }
+    require_once ABSPATH . 'wp-admin/includes/image.php';
+    $upload = wp_upload_bits('quillmere-icon.png', null, base64_decode(QUILLMERE_SITE_ICON_PNG));
+    if (!empty($upload['error'])) {
+        fail('site-icon: ' . $upload['error']);
+    }
+    $id = wp_insert_attachment(array(
+        'post_mime_type' => 'image/png',
+        'post_title' => 'Site icon',
+        'post_status' => 'inherit',
+    ), $upload['file']);
+    if (is_wp_error($id) || !$id) {
+        fail('site-icon: no attachment');
+    }
+    wp_update_attachment_metadata($id, wp_generate_attachment_metadata($id, $upload['file']));
+    update_option('site_icon', $id);
+}
+
 switch ($command) {
     case 'install':
         if (count($args) < 2 || count($args) > 3 || !in_array($args[2] ?? 'pretty', array('pretty', 'plain'), true)) {
@@ -258,6 +316,15 @@ switch ($command) {
         break;
     case 'option-delete':
         delete_option(QUILLMERE_SITE_OPTION);
+        break;
+    case 'named-option':
+        named_option($args);
+        break;
+    case 'site-icon':
+        if (count($args) !== 1 || !in_array($args[0], array('on', 'off'), true)) {
+            fail('site-icon on | off');
+        }
+        site_icon($args[0]);
         break;
     case 'app-password':
         if (count($args) < 1 || count($args) > 2 || (count($args) === 2 && $args[1] !== 'old')) {
