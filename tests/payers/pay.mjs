@@ -66,6 +66,6 @@ try {
   checkAccepted(before, [beefPayment, rawPayment])
   console.log('ok the broadcaster holds exactly these two transactions')
 } catch (error) {
-  fail(error.stack || String(error))
+  fail(error.message)
 }
 process.exit(0)

@@ -32,8 +32,9 @@ export function fail (text) {
   process.exit(1)
 }
 
+// Throws, so that what a payer started (a browser) is closed on the way out.
 export function check (condition, text) {
-  if (!condition) fail(text)
+  if (!condition) throw new Error(text)
 }
 
 // A payer that stops answering must not hold up the suite.
