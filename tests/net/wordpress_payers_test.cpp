@@ -52,9 +52,14 @@ class WordPressPayersTest : public test::WordPressTest {
     ASSERT_EQ(test::waitProcess(kivo), 0);
     initAppBinding("/opt/quillmere", "Quillmere");
     ASSERT_TRUE(isConnected());
-    // The program's own publish, which also checks the site's P2P destination.
+    // The program's own publish, whose verification asks the plugin's P2P destination too.
+    const std::size_t logStart = test::fileSize(wp().accessLog);
     ASSERT_EQ(publishNameJob({"alice", "shop.test", wp().admin.login, wp().admin.password, {}}),
               "Kivo kept alice@shop.test.");
+    const std::string log = test::textFrom(wp().accessLog, logStart);
+    const std::string asked = "shop.test 443 POST " +
+                              test::restPath(wp(), "/quillmere/v1/p2p-destination/alice") + " 200";
+    EXPECT_NE(log.find(asked), std::string::npos) << asked << " not in\n" << log;
   }
   void TearDown() override {
     if (!IsSkipped()) test::forgetWallet();
