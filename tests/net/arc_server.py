@@ -220,15 +220,14 @@ def read_beef(data):
 
 
 def parse_submission(data):
-    """(format, subject, [transactions that come with it])."""
+    """(format, subject, [transactions that come with it], {txids with a merkle path})."""
     if data[:4] in (b"\x01\x00\xbe\xef", b"\x02\x00\xbe\xef", b"\x01\x01\x01\x01"):
-        subject, txs, _ = read_beef(data)
-        return "beef", subject, txs
+        return ("beef",) + read_beef(data)
     reader = Reader(data)
     tx = read_tx(reader)
     if reader.left() != 0:
         raise Malformed("bytes after the transaction")
-    return ("ef" if tx["extended"] else "raw"), tx, [tx]
+    return ("ef" if tx["extended"] else "raw"), tx, [tx], set()
 
 
 def now_text():
@@ -279,7 +278,7 @@ class Network:
     def submit(self, data):
         """(HTTP status, reply object) for one submitted transaction."""
         try:
-            fmt, tx, txs = parse_submission(data)
+            fmt, tx, txs, mined = parse_submission(data)
         except Malformed as e:
             return 463, error_body(463, extra=str(e))
         txid = tx["txid"]
@@ -301,7 +300,8 @@ class Network:
             for other in txs:
                 if other is not tx:
                     self.known.setdefault(other["txid"], other["raw"])
-            for entry in tx["inputs"]:
+            # A mined transaction needs no parents: its merkle path stands for them.
+            for entry in ([] if txid in mined else tx["inputs"]):
                 if fmt != "ef" and entry["prev"] not in self.known:
                     return 460, error_body(460, txid, "parent transaction %s not found" % entry["prev"])
             for entry in tx["inputs"]:
@@ -314,9 +314,9 @@ class Network:
             for entry in tx["inputs"]:
                 self.spent["%s:%d" % (entry["prev"], entry["index"])] = txid
             self.known[txid] = tx["raw"]
-            self.status[txid] = SUCCESS_STATUS
+            self.status[txid] = "MINED" if txid in mined else SUCCESS_STATUS
             self.append("accepted.jsonl", {"txid": txid, "hex": tx["raw"].hex(), "format": fmt})
-            return 200, status_body(txid, SUCCESS_STATUS)
+            return 200, status_body(txid, self.status[txid])
 
     def lookup(self, txid):
         with self.lock:

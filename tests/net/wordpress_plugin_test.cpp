@@ -105,12 +105,22 @@ TEST_F(WordPressPluginTest, StatusRouteShowsTheCurrentPluginAndItsNames) {
 TEST_F(WordPressPluginTest, WellKnownDocumentAnswersItsPathOnly) {
   const std::string pki = url("/wp-json/quillmere/v1/id/{alias}");
   const std::string pay = url("/wp-json/quillmere/v1/address/{alias}");
-  const Json document = {{"bsvalias", "1.0"},
-                         {"capabilities",
-                          {{"pki", pki},
-                           {"0c4339ef99c2f5cc", pki},
-                           {"paymentDestination", pay},
-                           {"759684b1a7631987", pay}}}};
+  // The keys of the first release, their standard 12-character ids, and the P2P routes; no
+  // profile, since the site has no icon.
+  const Json document = {
+      {"bsvalias", "1.0"},
+      {"capabilities",
+       {{"pki", pki},
+        {"0c4339ef99c2f5cc", pki},
+        {"paymentDestination", pay},
+        {"759684b1a7631987", pay},
+        {"0c4339ef99c2", pki},
+        {"759684b1a19a", pay},
+        {"2a40af698840", url("/wp-json/quillmere/v1/p2p-destination/{alias}")},
+        {"5f1323cddf31", url("/wp-json/quillmere/v1/receive-tx/{alias}")},
+        {"5c55a7fdb7bb", url("/wp-json/quillmere/v1/receive-beef/{alias}")},
+        {"a9f510c16bde", url("/wp-json/quillmere/v1/verify/{alias}/{pubkey}")},
+        {"6745385c3fc0", false}}}};
   struct Case {
     const char* method;
     const char* target;
@@ -562,7 +572,7 @@ TEST_F(WordPressPluginTest, PayerFindsTheNameThroughTheCapabilityDocumentAlone) 
   } cases[] = {{"alice", Key, Address}, {"shop+tips", OtherKey, OtherAddress}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.alias);
-    for (const char* pki : {"pki", "0c4339ef99c2f5cc"}) {
+    for (const char* pki : {"pki", "0c4339ef99c2f5cc", "0c4339ef99c2"}) {
       const RawReply key =
           rawRequest("GET", expand(capabilities.value(pki, std::string()), c.alias));
       EXPECT_EQ(key.status, 200) << key.body;
@@ -574,7 +584,7 @@ TEST_F(WordPressPluginTest, PayerFindsTheNameThroughTheCapabilityDocumentAlone) 
                         {"dt", "2026-12-18T12:00:00Z"},
                         {"amount", 1000},
                         {"purpose", "tip"}};
-    for (const char* destination : {"paymentDestination", "759684b1a7631987"}) {
+    for (const char* destination : {"paymentDestination", "759684b1a7631987", "759684b1a19a"}) {
       const RawReply paid =
           rawRequest("POST", expand(capabilities.value(destination, std::string()), c.alias),
                      {JsonType}, payer.dump());
