@@ -123,22 +123,36 @@ TEST_F(WordPressPayersTest, ABrowserWalletOnAnotherSitePaysOnlyWithTheCorsHeader
       "--address", test::PaymentAddressA0,     "--untrusted", untrusted.url("/")};
   std::vector<std::string> present = args;
   present.insert(present.end(), {"--cors", "present"});
+  const auto route = [&](const char* method, const std::string& path) {
+    return std::string("shop.test 443 ") + method + " " + test::restPath(wp(), path) + " 200";
+  };
+  const std::string destination = "/quillmere/v1/p2p-destination/alice";
+  const std::string delivery = "/quillmere/v1/receive-beef/alice";
   std::string output;
+  std::size_t logStart = test::fileSize(wp().accessLog);
   EXPECT_EQ(runPayer("browser.mjs", present, output), 0) << output;
+  // The page's JSON posts each went through a preflight that the site answered.
+  std::string log = test::textFrom(wp().accessLog, logStart);
+  for (const std::string& line : {route("OPTIONS", destination), route("POST", destination),
+                                  route("OPTIONS", delivery), route("POST", delivery)})
+    EXPECT_NE(log.find(line), std::string::npos) << line << " not in\n" << log;
 
   const std::string muPlugins = wp().pluginFolder + "/../../mu-plugins";
   test::makeFolders(muPlugins);
   const std::string knob = muPlugins + "/quillmere-test-without-cors.php";
   test::writeText(knob, WithoutCors);
-  const std::size_t logStart = test::fileSize(wp().accessLog);
+  logStart = test::fileSize(wp().accessLog);
   std::vector<std::string> absent = args;
   absent.insert(absent.end(), {"--cors", "absent"});
   const int status = runPayer("browser.mjs", absent, output);
   platform::removeFile(knob);
   EXPECT_EQ(status, 0) << output;
-  // The site did answer; it was the browser that kept the answer from the page.
-  const std::string log = test::textFrom(wp().accessLog, logStart);
+  // The site did answer; it was the browser that kept the answers from the page, and that
+  // sent no post once the preflight came back without the header.
+  log = test::textFrom(wp().accessLog, logStart);
   EXPECT_NE(log.find("shop.test 443 GET /.well-known/bsvalias 200"), std::string::npos) << log;
+  EXPECT_NE(log.find(route("OPTIONS", delivery)), std::string::npos) << log;
+  EXPECT_EQ(log.find(" POST "), std::string::npos) << log;
   std::size_t pages = 0;
   for (const test::RecordedRequest& request : wallet.requests())
     pages += request.target == "/wallet.html";
