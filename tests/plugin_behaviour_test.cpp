@@ -289,7 +289,14 @@ TEST(PluginBehaviourTest, WellKnownDocumentIsServedForItsExactPathOnly) {
     return R"({"bsvalias":"1.0","capabilities":{"pki":")" + rest + R"(quillmere/v1/id/{alias}",)" +
            R"("0c4339ef99c2f5cc":")" + rest + R"(quillmere/v1/id/{alias}",)" +
            R"("paymentDestination":")" + rest + R"(quillmere/v1/address/{alias}",)" +
-           R"("759684b1a7631987":")" + rest + R"(quillmere/v1/address/{alias}"}})";
+           R"("759684b1a7631987":")" + rest + R"(quillmere/v1/address/{alias}",)" +
+           R"("0c4339ef99c2":")" + rest + R"(quillmere/v1/id/{alias}",)" +
+           R"("759684b1a19a":")" + rest + R"(quillmere/v1/address/{alias}",)" +
+           R"("2a40af698840":")" + rest + R"(quillmere/v1/p2p-destination/{alias}",)" +
+           R"("5f1323cddf31":")" + rest + R"(quillmere/v1/receive-tx/{alias}",)" +
+           R"("5c55a7fdb7bb":")" + rest + R"(quillmere/v1/receive-beef/{alias}",)" +
+           R"("a9f510c16bde":")" + rest + R"(quillmere/v1/verify/{alias}/{pubkey}",)" +
+           R"("6745385c3fc0":false}})";
   };
   const std::string pretty = document("https://shop.test/wp-json/");
   struct Case {
@@ -342,7 +349,13 @@ TEST(PluginBehaviourTest, RoutesThatChangeNamesNeedTheLoginCheck) {
       runPlugin({{"call", "routes"}})["reply"],
       Json({"/status GET __return_true", "/name POST quillmere_allow",
             "/name DELETE quillmere_allow", "/id/(?P<alias>[A-Za-z0-9._+\\-]+) GET __return_true",
-            "/address/(?P<alias>[A-Za-z0-9._+\\-]+) GET,POST __return_true"}));
+            "/address/(?P<alias>[A-Za-z0-9._+\\-]+) GET,POST __return_true",
+            // What payers call: open to anyone, and none of it changes the names.
+            "/p2p-destination/(?P<alias>[A-Za-z0-9._+\\-]+) POST __return_true",
+            "/receive-tx/(?P<alias>[A-Za-z0-9._+\\-]+) POST __return_true",
+            "/receive-beef/(?P<alias>[A-Za-z0-9._+\\-]+) POST __return_true",
+            "/verify/(?P<alias>[A-Za-z0-9._+\\-]+)/(?P<pubkey>[^/]+) GET __return_true",
+            "/profile/(?P<alias>[A-Za-z0-9._+\\-]+) GET __return_true"}));
 }
 
 TEST(PluginBehaviourTest, OnlyThePluginsRestRepliesAreMarkedNoStore) {

@@ -334,6 +334,14 @@ TEST_F(WordPressPaymentTest, RepeatedOrAlreadyBroadcastDeliveryIsTheSameSuccess)
   EXPECT_EQ(after.status, 200) << after.body;
   EXPECT_EQ(after.json()["txid"], test::txidOf(second.tx)) << after.body;
   EXPECT_EQ(accepted(test::txidOf(second.tx)).size(), 1u);
+
+  // A broadcaster that refuses it as a transaction the network already has.
+  const Payment third = payment();
+  onNetwork(third.parent);
+  force({{test::txidOf(third.tx), {{"status", 409}, {"extraInfo", "txn-already-known"}}}});
+  const RawReply known = deliver("hex", test::hexOf(third.tx), reference());
+  EXPECT_EQ(known.status, 200) << known.body;
+  EXPECT_EQ(known.json()["txid"], test::txidOf(third.tx)) << known.body;
 }
 
 // Each ends in the plugin's JSON error, never a txid, and nothing goes to the broadcaster.
