@@ -9,7 +9,7 @@
 // exits 1.
 import { ARC, PrivateKey } from '@bsv/sdk'
 import {
-  acceptedTransactions, check, checkAccepted, fail, fundingParent, limitRunningTime, p2pkhScriptHex,
+  acceptedTransactions, broadcasterRequests, check, checkAccepted, fail, fundingParent, limitRunningTime, p2pkhScriptHex,
   pay, paymailClient, readArguments
 } from './payer.mjs'
 
@@ -20,6 +20,7 @@ const client = paymailClient()
 const key = PrivateKey.fromRandom()
 const parent = fundingParent(key, [50000, 50000])
 const before = acceptedTransactions().length
+const requestsBefore = broadcasterRequests().length
 
 // A destination as a payer checks it, and that it pays the wallet alone.
 async function destination (satoshis) {
@@ -49,7 +50,10 @@ try {
   // The same delivery again (a payer that retries) is the same payment, not a second one.
   const again = await client.sendBeefTransactionP2P(name, beef, first.reference, metadata)
   check(again.txid === beefPayment.id('hex'), `the repeated delivery answered txid ${again.txid}`)
-  console.log(`ok BEEF delivered again: txid ${again.txid}`)
+  const sent = broadcasterRequests().slice(requestsBefore)
+    .filter(request => request.method === 'POST' && request.reply && request.reply.txid === beefPayment.id('hex'))
+  check(sent.length === 1, `the site broadcast the BEEF payment ${sent.length} times for two deliveries`)
+  console.log(`ok BEEF delivered again: txid ${again.txid}, broadcast once`)
 
   // A payer that broadcasts first, then delivers the raw hex without metadata.
   const second = await destination(2500)

@@ -97,11 +97,20 @@ export async function pay (key, source, vout, outputs) {
   return tx
 }
 
-// Every transaction the broadcaster accepted so far, in order: {"txid", "hex", "format"}.
-export function acceptedTransactions () {
-  const path = join(testnetFolder(), 'arc', 'accepted.jsonl')
+function records (name) {
+  const path = join(testnetFolder(), 'arc', name)
   if (!existsSync(path)) return []
   return readFileSync(path, 'utf8').split('\n').filter(line => line !== '').map(line => JSON.parse(line))
+}
+
+// Every transaction the broadcaster accepted so far, in order: {"txid", "hex", "format"}.
+export function acceptedTransactions () {
+  return records('accepted.jsonl')
+}
+
+// Every request the broadcaster answered so far: {"method", "target", ..., "reply"}.
+export function broadcasterRequests () {
+  return records('requests.jsonl')
 }
 
 // What the broadcaster accepted since the first `since` records is exactly txs, in order.
