@@ -526,7 +526,7 @@ TEST_F(VerifyNetTest, OfferedP2pDestinationsMustPayThisWalletAlone) {
       {"split over outputs to this wallet", p2pUrl,
        outputs({pays(PaymentA, 1), pays(PaymentA, 999)}), "", 4},
       {"another wallet's script", p2pUrl, outputs({pays(PaymentB, 1000)}), otherAddress, 4},
-      {"part of it to another wallet", p2pUrl, outputs({pays(PaymentA, 500), pays(PaymentB, 500)}),
+      {"half of it to another wallet", p2pUrl, outputs({pays(PaymentA, 500), pays(PaymentB, 500)}),
        otherAddress, 4},
       {"a sum one short", p2pUrl, outputs({pays(PaymentA, 999)}), otherAddress, 4},
       {"a sum that overflows", p2pUrl,
