@@ -16,6 +16,7 @@ namespace {
 constexpr const char* NoAddress = "that paymail host did not return a payment address";
 constexpr const char* TooManyOutputs = "that paymail host asked for too many outputs";
 constexpr const char* WrongAmount = "that paymail host returned a different amount";
+constexpr const char* NoReference = "that paymail host gave no payment reference";
 
 constexpr std::int64_t AskedSatoshis = 1;
 constexpr std::size_t MaxOutputs = 20;
@@ -60,7 +61,25 @@ bool readSatoshis(const Json& output, std::int64_t& amount) {
   return false;
 }
 
-bool readOutputs(const Json& list, std::vector<PaymentOutput>& outputs, std::string& error) {
+// A peer-to-peer payer adds the amounts up as they are, so only a whole number of satoshis
+// that fits a signed 64-bit amount is one; anything else is no amount at all.
+bool readWholeSatoshis(const Json& output, std::int64_t& amount) {
+  const auto member = output.find("satoshis");
+  if (member == output.end() || !member->is_number_integer()) return false;
+  if (member->is_number_unsigned()) {
+    const std::uint64_t value = member->get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+    amount = static_cast<std::int64_t>(value);
+  } else {
+    amount = member->get<std::int64_t>();
+  }
+  return true;
+}
+
+enum class Amounts { Lenient, Whole };
+
+bool readOutputs(const Json& list, std::int64_t asked, Amounts amounts,
+                 std::vector<PaymentOutput>& outputs, std::string& error) {
   if (list.empty()) {
     error = NoAddress;
     return false;
@@ -73,11 +92,16 @@ bool readOutputs(const Json& list, std::vector<PaymentOutput>& outputs, std::str
   std::int64_t total = 0;
   for (const Json& element : list) {
     std::int64_t amount = 0;
-    if (!element.is_object() || !readSatoshis(element, amount)) {
+    if (!element.is_object() || (amounts == Amounts::Lenient && !readSatoshis(element, amount))) {
       error = NoAddress;
       return false;
     }
-    if (amount < 1 || amount > AskedSatoshis - total) {
+    if (amounts == Amounts::Whole && !readWholeSatoshis(element, amount)) {
+      error = WrongAmount;
+      return false;
+    }
+    // Compared before adding, so no sum of hostile amounts can overflow.
+    if (amount < 1 || amount > asked - total) {
       error = WrongAmount;
       return false;
     }
@@ -98,7 +122,7 @@ bool readOutputs(const Json& list, std::vector<PaymentOutput>& outputs, std::str
     }
     outputs.push_back({std::move(address), amount});
   }
-  if (total != AskedSatoshis) {
+  if (total != asked) {
     error = WrongAmount;
     return false;
   }
@@ -126,7 +150,7 @@ bool parsePaymentDestinationReply(const std::string& reply, std::vector<PaymentO
     error = NoAddress;
   } else if (const auto list = document.find("outputs");
              list != document.end() && list->is_array()) {
-    accepted = readOutputs(*list, outputs, error);
+    accepted = readOutputs(*list, AskedSatoshis, Amounts::Lenient, outputs, error);
   } else if (const auto script = document.find("output");
              script != document.end() && script->is_string()) {
     std::string address = p2pkhScriptAddress(script->get<std::string>());
@@ -143,6 +167,38 @@ bool parsePaymentDestinationReply(const std::string& reply, std::vector<PaymentO
     if (error.empty()) error = NoAddress;
   }
   return accepted;
+}
+
+std::string buildP2pDestinationRequest(std::int64_t satoshis) {
+  return jsonText(Json{{"satoshis", satoshis}}, -1);
+}
+
+bool parseP2pDestinationReply(const std::string& reply, std::int64_t asked,
+                              std::vector<PaymentOutput>& outputs, std::string& error) {
+  outputs.clear();
+  error.clear();
+  const Json document = parseJson(reply);
+  if (!document.is_object()) {
+    error = NoAddress;
+    return false;
+  }
+  const auto list = document.find("outputs");
+  if (list == document.end() || !list->is_array()) {
+    error = NoAddress;
+    return false;
+  }
+  if (!readOutputs(*list, asked, Amounts::Whole, outputs, error)) {
+    outputs.clear();
+    return false;
+  }
+  const auto reference = document.find("reference");
+  if (reference == document.end() || !reference->is_string() ||
+      reference->get_ref<const std::string&>().empty()) {
+    outputs.clear();
+    error = NoReference;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace quillmere

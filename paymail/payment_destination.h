@@ -1,5 +1,6 @@
-// Asking a paymail service where one satoshi for a name should go, and reading its answer.
-// Nothing is ever paid: the request only asks for a destination.
+// Asking a paymail service where one satoshi for a name should go, or where a payer's wallet
+// would send a small amount peer to peer, and reading its answer. Nothing is ever paid: the
+// requests only ask for a destination.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +29,18 @@ std::string buildPaymentDestinationRequest();
 // returned a different amount".
 bool parsePaymentDestinationReply(const std::string& reply, std::vector<PaymentOutput>& outputs,
                                   std::string& error);
+
+// {"satoshis":<satoshis>}, the body a peer-to-peer payer posts.
+std::string buildP2pDestinationRequest(std::int64_t satoshis);
+
+// A peer-to-peer destination reply as payers' wallets read it: "outputs" a list of 1 to 20
+// objects, each a P2PKH "script" and an integer "satoshis" of at least one, adding up to
+// exactly asked, and "reference" a non-empty string (without it a payer cannot deliver).
+// outputs is cleared first and stays empty on failure, when error is one of "that paymail
+// host did not return a payment address", "that paymail host asked for too many outputs",
+// "that paymail host returned a different amount" or "that paymail host gave no payment
+// reference".
+bool parseP2pDestinationReply(const std::string& reply, std::int64_t asked,
+                              std::vector<PaymentOutput>& outputs, std::string& error);
 
 }  // namespace quillmere

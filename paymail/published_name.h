@@ -1,6 +1,7 @@
 // Checking a name the site has just taken the way a paying wallet would see it: the site
-// must serve the bound wallet's identity key and name its payment address as the destination.
-// Only then is the name recorded on this PC.
+// must serve the bound wallet's identity key and name its payment address as the destination,
+// and where it offers peer-to-peer destinations, those must pay that address alone. Only then
+// is the name recorded on this PC.
 #pragma once
 
 #include <string>

@@ -187,5 +187,85 @@ TEST(PaymentDestinationReply, TheFirstShapePresentWithItsTypeDecides) {
   });
 }
 
+TEST(P2pDestinationRequest, IsTheAmountAlone) {
+  EXPECT_EQ(buildP2pDestinationRequest(1000), R"({"satoshis":1000})");
+}
+
+struct P2pCase {
+  const char* name;
+  std::string reply;
+  std::string error;                        // empty: accepted
+  std::vector<PaymentOutput> outputs = {};  // what an accepted reply gives
+};
+
+TEST(P2pDestinationReply, NeedsWholeAmountsAddingUpToTheAskedOneAndAReference) {
+  constexpr std::int64_t Asked = 1000;
+  const std::string NoReference = "that paymail host gave no payment reference";
+  const std::string genesis = inQuotes(GenesisScript);
+  const std::string zeros = inQuotes(ZerosScript);
+  const auto reply = [](const std::string& elements,
+                        const std::string& rest = R"("reference":"r1")") {
+    return R"({"outputs":[)" + elements + "]" + (rest.empty() ? "" : "," + rest) + "}";
+  };
+  std::string twentyOne;
+  for (int i = 0; i < 21; ++i) twentyOne += (i ? "," : "") + output("1", genesis);
+  // A hostile host's list as long as it likes: refused before any element is read.
+  std::string huge;
+  for (int i = 0; i < 100000; ++i) huge += (i ? "," : "") + std::string("{}");
+  const P2pCase cases[] = {
+      {"one output", reply(output("1000", genesis)), "", {{Genesis, 1000}}},
+      {"split over two scripts",
+       reply(output("400", genesis) + "," + output("600", zeros)),
+       "",
+       {{Genesis, 400}, {Zeros, 600}}},
+      {"a sum one short", reply(output("400", genesis) + "," + output("599", genesis)),
+       WrongAmount},
+      {"a sum one over", reply(output("1001", genesis)), WrongAmount},
+      {"a fraction, which a payer would add up as it is", reply(output("1000.5", genesis)),
+       WrongAmount},
+      {"a whole amount written as a float", reply(output("1000.0", genesis)), WrongAmount},
+      {"satoshis as a string", reply(output("\"1000\"", genesis)), WrongAmount},
+      {"no satoshis", reply(R"({"script":")" + GenesisScript + "\"}"), WrongAmount},
+      {"zero beside the whole amount", reply(output("1000", genesis) + "," + output("0", genesis)),
+       WrongAmount},
+      {"a negative amount making up the rest",
+       reply(output("-1", genesis) + "," + output("1001", genesis)), WrongAmount},
+      {"amounts whose sum wraps to the asked one",
+       reply(output("9223372036854775807", genesis) + "," + output("9223372036854775807", genesis) +
+             "," + output("1002", genesis)),
+       WrongAmount},
+      {"2^64-1 is no amount", reply(output("18446744073709551615", genesis)), WrongAmount},
+      {"beyond 64 bits", reply(output("1e300", genesis)), WrongAmount},
+      {"another kind of script",
+       reply(output("1000", inQuotes("a914" + std::string(40, '0') + "87"))), NoAddress},
+      {"no script", reply(R"({"satoshis":1000})"), NoAddress},
+      {"21 outputs", reply(twentyOne), TooMany},
+      {"a hundred thousand outputs", reply(huge), TooMany},
+      {"an empty list", reply(""), NoAddress},
+      {"outputs that is no list",
+       R"({"outputs":{"script":)" + genesis + R"(,"satoshis":1000},"reference":"r"})", NoAddress},
+      {"the basic shape", R"({"output":)" + genesis + R"(,"reference":"r"})", NoAddress},
+      {"no reference", reply(output("1000", genesis), ""), NoReference},
+      {"an empty reference", reply(output("1000", genesis), R"("reference":"")"), NoReference},
+      {"a reference that is no string", reply(output("1000", genesis), R"("reference":7)"),
+       NoReference},
+      {"no JSON", "<html>500</html>", NoAddress},
+      {"nested past any real reply",
+       reply(output("1000", genesis),
+             R"("reference":"r","x":)" + test::nestedArrays(test::HostileNesting)),
+       NoAddress},
+  };
+  for (const P2pCase& c : cases) {
+    test::onSmallStack([&] {
+      std::vector<PaymentOutput> outputs = {{"stale", 5}};
+      std::string error = "stale";
+      const bool ok = parseP2pDestinationReply(c.reply, Asked, outputs, error);
+      EXPECT_EQ(ok, c.error.empty()) << c.name;
+      EXPECT_EQ(error, c.error) << c.name;
+      EXPECT_EQ(outputs, c.outputs) << c.name;
+    });
+  }
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -1,6 +1,8 @@
 // The paymail client against the test network's DNS and scripted HTTPS servers: SRV answers
 // and the host they choose, discovery with its fallback to the domain, and the verification of
 // a published name with a real wallet made by the Kivo stand-in, through each of its outcomes.
+#include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -259,6 +261,10 @@ struct SiteScript {
       jsonReply(200, {{"bsvalias", "1.0"}, {"handle", "bob@shop.test"}, {"pubkey", IdentityA}});
   ScriptedReply destination =
       jsonReply(200, {{"output", p2pkhScript(PaymentA)}, {"address", PaymentA}});
+  // Asked only where the capabilities name it.
+  ScriptedReply p2p =
+      jsonReply(200, {{"outputs", {{{"script", p2pkhScript(PaymentA)}, {"satoshis", 1000}}}},
+                      {"reference", "ref-1"}});
 
   std::vector<ScriptedRoute> routes() const {
     ScriptedReply document = wellKnownReply;
@@ -266,7 +272,8 @@ struct SiteScript {
       document = jsonReply(200, wellKnown(capabilities));
     return {wellKnownRoute(document),
             {.method = "GET", .path = "/id/bob@shop.test", .replies = {key}},
-            {.method = "POST", .path = "/address/bob@shop.test", .replies = {destination}}};
+            {.method = "POST", .path = "/address/bob@shop.test", .replies = {destination}},
+            {.method = "POST", .path = "/p2p/bob@shop.test", .replies = {p2p}}};
   }
 };
 
@@ -492,6 +499,72 @@ TEST_F(VerifyNetTest, EachFailingStepHasItsOwnMessage) {
   }
   EXPECT_TRUE(other.requests().empty());
   EXPECT_FALSE(test::exists(recordPath()));
+}
+
+TEST_F(VerifyNetTest, OfferedP2pDestinationsMustPayThisWalletAlone) {
+  const std::string p2pUrl = "https://shop.test/p2p/{alias}@{domain.tld}";
+  const std::string noDestination = "The site did not publish a payment address.";
+  const std::string otherAddress = "That site is paying a different address.";
+  const auto outputs = [](const Json& list) {
+    return jsonReply(200, {{"outputs", list}, {"reference", "ref-1"}});
+  };
+  const auto pays = [](const std::string& address, std::int64_t satoshis) {
+    return Json{{"script", p2pkhScript(address)}, {"satoshis", satoshis}};
+  };
+  Json manyOutputs = Json::array();
+  for (int i = 0; i < 5000; ++i) manyOutputs.push_back(pays(PaymentA, 1));
+  const struct Case {
+    const char* name;
+    Json capability;  // null: not in the document
+    ScriptedReply reply;
+    std::string message;
+    std::size_t requests;  // reaching the site
+  } cases[] = {
+      {"absent: not asked", nullptr, {}, "", 3},
+      {"false: not asked", false, {}, "", 3},
+      {"one output to this wallet", p2pUrl, SiteScript{}.p2p, "", 4},
+      {"split over outputs to this wallet", p2pUrl,
+       outputs({pays(PaymentA, 1), pays(PaymentA, 999)}), "", 4},
+      {"another wallet's script", p2pUrl, outputs({pays(PaymentB, 1000)}), otherAddress, 4},
+      {"half of it to another wallet", p2pUrl, outputs({pays(PaymentA, 500), pays(PaymentB, 500)}),
+       otherAddress, 4},
+      {"a sum one short", p2pUrl, outputs({pays(PaymentA, 999)}), otherAddress, 4},
+      {"a sum that overflows", p2pUrl,
+       outputs({pays(PaymentA, INT64_MAX), pays(PaymentA, INT64_MAX), pays(PaymentA, 1002)}),
+       otherAddress, 4},
+      {"a fraction of a satoshi", p2pUrl,
+       outputs({pays(PaymentA, 999), {{"script", p2pkhScript(PaymentA)}, {"satoshis", 1.5}}}),
+       otherAddress, 4},
+      {"thousands of outputs", p2pUrl, outputs(manyOutputs), otherAddress, 4},
+      {"not JSON", p2pUrl, textReply(200, "<html>ok</html>", "text/html"), otherAddress, 4},
+      {"no outputs", p2pUrl, jsonReply(200, {{"reference", "ref-1"}}), otherAddress, 4},
+      {"the basic shape", p2pUrl, jsonReply(200, {{"output", p2pkhScript(PaymentA)}}), otherAddress,
+       4},
+      {"HTTP 500", p2pUrl, jsonReply(500, {{"code", "oops"}}), noDestination, 4},
+      {"a URL on another host",
+       "https://other.test/p2p/{alias}@{domain.tld}",
+       {},
+       noDestination,
+       3},
+      {"a URL that is no string", 7, {}, noDestination, 3},
+  };
+  for (const Case& c : cases) {
+    SiteScript site;
+    if (!c.capability.is_null()) site.capabilities["2a40af698840"] = c.capability;
+    site.p2p = c.reply;
+    EXPECT_EQ(verify(site), c.message) << c.name;
+    const auto seen = shop.requests();
+    EXPECT_EQ(seen.size(), c.requests) << c.name;
+    if (seen.size() == 4) {
+      // After the key and the basic destination, the amount alone, posted as JSON.
+      EXPECT_EQ(seen[3].target, "/p2p/bob@shop.test") << c.name;
+      EXPECT_EQ(seen[3].body, R"({"satoshis":1000})") << c.name;
+      EXPECT_EQ(seen[3].header("content-type"), "application/json") << c.name;
+    }
+    EXPECT_EQ(test::exists(recordPath()), c.message.empty()) << c.name;
+    std::remove(recordPath().c_str());
+  }
+  EXPECT_TRUE(other.requests().empty());
 }
 
 TEST_F(VerifyNetTest, AFailedRecordIsReportedAfterTheSiteWasChecked) {
