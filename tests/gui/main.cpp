@@ -15,6 +15,7 @@ void registerWindowCases(std::vector<Case>& cases);
 void registerSettingsCases(std::vector<Case>& cases);
 void registerWorkCases(std::vector<Case>& cases);
 void registerFlowCases(std::vector<Case>& cases);
+void registerExitCases(std::vector<Case>& cases);
 
 const std::vector<Case>& allCases() {
   static const std::vector<Case> cases = [] {
@@ -23,6 +24,7 @@ const std::vector<Case>& allCases() {
     registerSettingsCases(all);
     registerWorkCases(all);
     registerFlowCases(all);
+    registerExitCases(all);
     return all;
   }();
   return cases;
