@@ -228,6 +228,53 @@ void closeDuringUpdateCheckCase(Session& session) {
   closeAndCheckExit(session, "during the update check");
 }
 
+// The start-up load claims the wallet's label in the house registry while Kivo holds that
+// file open, so the save is refused and retried for about a second before it rewrites the
+// file in place: the window is closed in the middle of it.
+void closeDuringSaveCase(Session& session) {
+  const long made = runKivoSim(session, std::string("create --mnemonic \"") + WalletWords + "\" --name Demo --paymail Ann", nullptr);
+  checkEqual(made, 0, "kivo-sim create");
+  seedNameRecord(session);
+  const std::string registry = dataRoot(session) + "\\orbisdale_paymail.json";
+  check(writeFile(registry, "{\"names\": {}}\n"), "an empty house registry is written");
+  HANDLE kivo = startKivoSim(session, "hold \"" + registry + "\" 8s");
+  if (!check(kivo != nullptr, "kivo-sim holds the house registry open")) return;
+  Sleep(500);  // kivo-sim has the file open
+  if (!startAppOnly(session)) {
+    TerminateProcess(kivo, 0);
+    CloseHandle(kivo);
+    return;
+  }
+  std::vector<std::string> temporary;
+  const bool saving = waitFor([&] {
+    temporary.clear();
+    findTemporaryFiles(dataRoot(session), temporary);
+    return !temporary.empty();
+  }, 20000, 10);
+  session.main = findWindowOf(session.app.dwProcessId, L"OrbisdaleQuillmereShell");
+  if (check(saving && session.main != nullptr, "the start-up load is saving the house registry")) {
+    // What the window's close box sends.
+    const DWORD closed = GetTickCount();
+    PostMessageW(session.main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    const long code = waitAppEnd(session, 2000);
+    const DWORD took = GetTickCount() - closed;
+    if (code == -1) {
+      fail("the program is still running 2 s after the close during a save");
+      killApp(session);
+    } else {
+      checkEqual(code, 0, "exit code after the close during a save");
+      note("ended " + std::to_string(took) + " ms after the close during a save");
+    }
+    checkFilesWhole(session, "after closing during a save");
+    checkWhole(registry, "after closing during a save");
+    // The save under way was finished, not cut off.
+    check(readFile(registry).find("\"ann\"") != std::string::npos,
+          "the house registry holds the claim the load was saving");
+  }
+  TerminateProcess(kivo, 0);
+  CloseHandle(kivo);
+}
+
 }  // namespace
 
 void registerExitCases(std::vector<Case>& cases) {
@@ -235,6 +282,7 @@ void registerExitCases(std::vector<Case>& cases) {
   cases.push_back({"close-during-publish", closeDuringPublishCase, 96});
   cases.push_back({"close-during-connect", closeDuringConnectCase, 96});
   cases.push_back({"close-during-update-check", closeDuringUpdateCheckCase, 96});
+  cases.push_back({"close-during-save", closeDuringSaveCase, 96});
 }
 
 }  // namespace gui
