@@ -245,14 +245,23 @@ void closeDuringSaveCase(Session& session) {
     CloseHandle(kivo);
     return;
   }
-  std::vector<std::string> temporary;
+  // The registry's temporary file beside it, whatever its name goes on with, stands while the
+  // replace is retried; other files (the bind file at start-up) have temporary files too.
+  const auto savingRegistry = [&] {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(wide(registry + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    do found = found || utf8(entry.cFileName).size() > std::string("orbisdale_paymail.json").size();
+    while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return found;
+  };
   const bool saving = waitFor([&] {
-    temporary.clear();
-    findTemporaryFiles(dataRoot(session), temporary);
-    return !temporary.empty();
+    session.main = findWindowOf(session.app.dwProcessId, L"OrbisdaleQuillmereShell");
+    return session.main != nullptr && savingRegistry();
   }, 20000, 10);
-  session.main = findWindowOf(session.app.dwProcessId, L"OrbisdaleQuillmereShell");
-  if (check(saving && session.main != nullptr, "the start-up load is saving the house registry")) {
+  if (check(saving, "the start-up load is saving the house registry")) {
     // What the window's close box sends.
     const DWORD closed = GetTickCount();
     PostMessageW(session.main, WM_SYSCOMMAND, SC_CLOSE, 0);
