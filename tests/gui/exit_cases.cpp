@@ -103,6 +103,14 @@ void checkFilesWhole(const Session& session, const std::string& when) {
   for (const std::string& path : temporary) fail("a temporary file is left " + when + ": " + path);
 }
 
+// The run-case script's server notes each request as it arrives, before its delay, in the
+// run folder above the handshake folder: the work is under way and not yet answered.
+bool serverHasRequest(const Session& session, const std::string& path) {
+  const std::string log = session.options.handshake + "\\..\\requests.jsonl";
+  return check(waitFor([&] { return readFile(log).find("\"target\":\"" + path) != std::string::npos; }, 10000),
+               "the slow server has the request for " + path);
+}
+
 // Presses CloseButton and gives the program two seconds to be gone.
 void closeAndCheckExit(Session& session, const std::string& during) {
   bringForward(session.main);
@@ -198,7 +206,8 @@ void closeDuringPublishCase(Session& session) {
   typeText("shop");
   clickControl(session.main, 1006);
   checkEqual(textOf(session.main, 1006), "Wait...", "PublishButton while the publish waits for the site");
-  Sleep(1500);
+  serverHasRequest(session, "/");
+  Sleep(500);
   checkEqual(textOf(session.main, 1006), "Wait...", "the publish is still waiting for the site");
   closeAndCheckExit(session, "during a publish");
 }
@@ -223,7 +232,8 @@ void closeDuringUpdateCheckCase(Session& session) {
   seedNameRecord(session);
   if (!startApp(session)) return;
   waitForText(session.main, 1010, "ann@kivo.example", 10000);
-  Sleep(1500);
+  serverHasRequest(session, "/");
+  Sleep(500);
   checkEqual(textOf(session.main, 1009), "Version 0.001", "VersionLabel while the check waits");
   closeAndCheckExit(session, "during the update check");
 }
