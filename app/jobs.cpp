@@ -2,12 +2,10 @@
 
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "app/settings_window.h"
 #include "app/shell_texts.h"
-#include "app/wide_text.h"
+#include "app/workers.h"
 #include "paymail/payname_record.h"
 #include "plugin/install_job.h"
 #include "site/publish_job.h"
@@ -24,36 +22,17 @@ void setStatus(std::string_view text) {
   setControlText(shell().main, StatusLine, text);
 }
 
-// The text belongs to the window once the post succeeds; if the window is gone it is freed
-// here.
 void postJobDone(HWND window, const std::string& status) {
-  auto text = std::make_unique<std::wstring>(utf8ToWide(status));
-  if (PostMessageW(window, JobDoneMessage, 0, reinterpret_cast<LPARAM>(text.get())))
-    (void)text.release();
+  postText(window, JobDoneMessage, status);
 }
 
 void connectWorker(HWND window) {
-  auto text = std::make_unique<std::string>(connectWallet());
-  if (PostMessageW(window, ConnectDoneMessage, 0, reinterpret_cast<LPARAM>(text.get())))
-    (void)text.release();
+  postText(window, ConnectDoneMessage, connectWallet());
 }
 
 void walletLoadWorker(HWND window) {
   isConnected();
   PostMessageW(window, WalletLoadedMessage, 0, 0);
-}
-
-// Starts a detached thread. False when it could not be started; nothing ran then.
-template <typename Body>
-bool startDetached(Body body) {
-  try {
-    std::thread(std::move(body)).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
 }
 
 // The names recorded for the shown wallet, read from the copy rather than the wallet itself.
@@ -112,7 +91,7 @@ void startJob(int buttonId, void (*job)(const JobStart&)) {
   start.inputs.site = settings.site;
   start.inputs.user = settings.user;
   start.inputs.pass = settings.pass;
-  if (!startDetached([start = std::move(start)] { start.job(start); })) {
+  if (!startWorker([start = std::move(start)] { start.job(start); })) {
     setBusy(false, 0);
     setStatus(text::CouldNotStart);
   }
@@ -131,14 +110,14 @@ void startConnect() {
   setBusy(true, ConnectButton);
   setStatus(text::WaitingForKivo);
   HWND window = s.main;
-  if (!startDetached([window] { connectWorker(window); })) {
+  if (!startWorker([window] { connectWorker(window); })) {
     setBusy(false, 0);
     setStatus(text::CouldNotStart);
   }
 }
 
 void onConnectDone(LPARAM parameter) {
-  std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(parameter));
+  const std::unique_ptr<std::string> text = takePostedText(parameter);
   setBusy(false, 0);
   const char* result = text ? text->c_str() : nullptr;
   if (connectSucceeded(result)) {
@@ -152,11 +131,11 @@ void onConnectDone(LPARAM parameter) {
 }
 
 void onJobDone(LPARAM parameter) {
-  std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(parameter));
+  const std::unique_ptr<std::string> text = takePostedText(parameter);
   setBusy(false, 0);
   refreshWalletPanel();
   refreshNameHint();
-  if (text) SetWindowTextW(GetDlgItem(shell().main, StatusLine), text->c_str());
+  if (text) setStatus(*text);
 }
 
 void onPackageSaved() {
@@ -166,7 +145,7 @@ void onPackageSaved() {
 void startWalletLoad() {
   HWND window = shell().main;
   // Without the thread the panel stays empty until a job or connect loads the wallet.
-  if (!startDetached([window] { walletLoadWorker(window); })) setStatus(text::CouldNotStart);
+  if (!startWorker([window] { walletLoadWorker(window); })) setStatus(text::CouldNotStart);
 }
 
 void onWalletLoaded() {

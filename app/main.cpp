@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <curl/curl.h>
 #include <objbase.h>
+#include <openssl/crypto.h>
 #include <shellscalingapi.h>
 
 #include "app/dpi_scale.h"
@@ -13,6 +14,8 @@
 #include "app/main_window.h"
 #include "app/update_offer.h"
 #include "app/wide_text.h"
+#include "app/workers.h"
+#include "platform/file_writes.h"
 #include "platform/platform.h"
 #include "site/site_settings.h"
 #include "vault/app_binding.h"
@@ -42,7 +45,22 @@ int runMessageLoop() {
   return got == 0 ? static_cast<int>(message.wParam) : 0;
 }
 
+// The end of the process with workers perhaps still running: what they would post is freed,
+// a file they are writing is finished first, and the HTTP library is left alone while one
+// may be inside it (its global clean-up is not thread-safe, and the process ends anyway).
+void endWork(bool curlReady) {
+  closeMailbox();
+  if (workersRunning()) {
+    platform::stopFileWrites();
+    return;
+  }
+  if (curlReady) curl_global_cleanup();
+}
+
 int run(HINSTANCE instance, int showCommand) {
+  // OpenSSL would free its global state from an exit handler while a worker may still be in
+  // a handshake; the process's end frees it. This must be its first initialisation.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   const std::string folder = platform::programFolder();
   SetCurrentDirectoryW(utf8ToWide(folder).c_str());
   if (platform::raiseWindowOfClass("OrbisdaleQuillmereShell")) return 0;
@@ -70,7 +88,7 @@ int run(HINSTANCE instance, int showCommand) {
       exitCode = runMessageLoop();
     }
   }
-  if (curlReady) curl_global_cleanup();
+  endWork(curlReady);
   if (SUCCEEDED(com)) CoUninitialize();
   return exitCode;
 }

@@ -1,12 +1,11 @@
 #include "app/update_offer.h"
 
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "app/build_number.h"
 #include "app/update_check.h"
 #include "app/wide_text.h"
+#include "app/workers.h"
 #include "platform/platform.h"
 #include "quillmere/build_config.h"
 
@@ -24,11 +23,9 @@ void updateCheckWorker(HWND window) {
 
 void startUpdateCheck() {
   HWND window = shell().main;
-  try {
-    std::thread([window] { updateCheckWorker(window); }).detach();
-  } catch (const std::system_error&) {
-    // No check this start: the label keeps the version, as after any failed check.
-  }
+  // A check that cannot start means no check this start: the label keeps the version, as
+  // after any failed check.
+  (void)startWorker([window] { updateCheckWorker(window); });
 }
 
 void onUpdateChecked(WPARAM buildPlusOne) {

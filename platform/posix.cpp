@@ -1,4 +1,5 @@
 // POSIX side of the platform layer (Linux): plain system calls, no windowing.
+#include "platform/file_writes.h"
 #include "platform/platform.h"
 #include "platform/posix_io.h"
 
@@ -114,6 +115,7 @@ bool readFile(const std::string& path, std::string& bytes) {
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteOptions options) {
   if (path.empty()) return false;
+  const FileWriteScope writing;
   const std::string temp = path + ".tmp";
   const mode_t mode = options.secret ? 0600 : 0644;
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/file_writes.h"
 #include "platform/platform.h"
 #include "platform/windows_handle.h"
 #include "platform/windows_text.h"
@@ -160,6 +161,7 @@ bool readFile(const std::string& path, std::string& bytes) {
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteOptions options) {
   if (path.empty()) return false;
+  const FileWriteScope writing;
   const std::wstring target = widePath(path);
   const std::wstring temp = widePath(path + ".tmp");
   if (target.empty() || temp.empty()) return false;

@@ -26,7 +26,8 @@ bool readTextMember(const Json& object, const char* name, std::string& value) {
 }  // namespace
 
 SiteSettings& siteSettings() {
-  static SiteSettings settings;
+  // Never destroyed: a worker may still read it while the process ends.
+  static SiteSettings& settings = *new SiteSettings;
   return settings;
 }
 

@@ -2,6 +2,7 @@
 // must be what the program's own readers expect from Kivo.
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -432,6 +433,39 @@ TEST_F(KivoSimTest, TheTimeLimitEndsItWithItsOwnExitCode) {
   EXPECT_EQ(late.out, "");
   EXPECT_LT(std::chrono::steady_clock::now() - delayed, std::chrono::seconds(10));
   EXPECT_EQ(pollConnectReply(id), "pending");
+}
+
+TEST_F(KivoSimTest, HoldLockWaitsForItsPathAndForTheHolderThenKeepsTheVaultLock) {
+  using namespace std::chrono_literals;
+  test::makeFolders(root());
+  const std::string marker = root() + "/binds";
+  Child child = start({"hold-lock", "1s", "--after", marker});
+  const auto printed = [&] { return test::withUnixLineEnds(readText(child.out)); };
+
+  // Not before its path is there: this process still gets the lock.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(printed(), "");
+  auto held = std::make_unique<VaultLockGuard>();
+  // Nor while this process holds it.
+  test::makeFolders(marker);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(printed(), "");
+  held.reset();
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (printed().empty() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(printed(), "locked\n");
+
+  // Now this process waits for it, until its time is up.
+  std::future<void> ours = std::async(std::launch::async, [] {
+    acquireVaultLock();
+    releaseVaultLock();
+  });
+  EXPECT_EQ(ours.wait_for(200ms), std::future_status::timeout);
+  EXPECT_EQ(ours.wait_for(10s), std::future_status::ready);
+  const Outcome r = finish(child);
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "locked\nreleased\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The window's copy of the wallet: it follows loads, connects and unbinds, it answers at once
 // while a worker holds the wallet mutex waiting for the vault lock, and reading the house
-// paymail no longer rewrites the vault's files.
+// paymail no longer rewrites the vault's files; an unbind never waits for a load that waits
+// for Kivo.
 #include <chrono>
 #include <future>
 #include <memory>
@@ -114,6 +115,43 @@ TEST_F(WalletViewTest, TheCopyAnswersWhileAConnectHoldsTheWalletMutexWaitingForT
 
   vaultHeld.reset();
   EXPECT_EQ(connect.get(), "success");
+}
+
+TEST_F(WalletViewTest, UnbindReturnsAtOnceWhileTheStartUpLoadWaitsForTheVaultLock) {
+  aliceVault();
+
+  // Kivo (here: this thread) holds the vault lock; the start-up load settles the house label
+  // in the vault registry, so it waits for the lock with the wallet mutex held. Declared
+  // first so that an assertion ending the test early gives the lock back before the futures
+  // wait for their threads.
+  std::future<bool> load;
+  std::future<std::string> unbind;
+  auto vaultHeld = std::make_unique<VaultLockGuard>();
+  load = std::async(std::launch::async, [] { return isConnected(); });
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (walletMutex().try_lock()) {
+    walletMutex().unlock();
+    ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the load never took the wallet mutex";
+    std::this_thread::yield();
+  }
+
+  // The window's side, from a thread of its own so that a wait shows as a failure, not a
+  // hang. Kivo keeps the lock for as long as the test likes; prompt means well within it.
+  unbind = std::async(std::launch::async, [] { return unbindWallet(); });
+  ASSERT_EQ(unbind.wait_for(3s), std::future_status::ready) << "Unbind waited for the load";
+  EXPECT_EQ(unbind.get(), "success");
+  EXPECT_EQ(load.wait_for(0ms), std::future_status::timeout);  // still waiting for Kivo
+
+  // Once Kivo lets go the load ends, and ends unbound: the wallet it loaded is given up.
+  vaultHeld.reset();
+  load.get();
+  const WalletView view = walletView();
+  EXPECT_FALSE(view.connected);
+  EXPECT_EQ(view.payment_address, "");
+  EXPECT_EQ(view.house_paymail, "");
+  EXPECT_EQ(boundWalletId(), "");
+  EXPECT_EQ(bindFileWalletId(), "");
+  EXPECT_FALSE(isConnected());
 }
 
 TEST_F(WalletViewTest, AskingAgainForTheHousePaymailWritesNoVaultFile) {

@@ -32,7 +32,8 @@ bool writeBindFile(const AppBinding& binding) {
 }  // namespace
 
 AppBinding& appBinding() {
-  static AppBinding binding;
+  // Never destroyed: a worker may still read it while the process ends.
+  static AppBinding& binding = *new AppBinding;
   return binding;
 }
 

@@ -67,7 +67,8 @@ std::string firstOfIdentity(const Json& names, const std::string& lowerKey, cons
 }  // namespace
 
 std::recursive_mutex& houseRegistryMutex() {
-  static std::recursive_mutex mutex;
+  // Never destroyed: a worker may still hold it while the process ends.
+  static std::recursive_mutex& mutex = *new std::recursive_mutex;
   return mutex;
 }
 

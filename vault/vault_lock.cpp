@@ -5,7 +5,8 @@
 namespace quillmere {
 
 VaultLock& vaultLock() {
-  static VaultLock lock;
+  // Never destroyed: a worker may still hold it while the process ends.
+  static VaultLock& lock = *new VaultLock;
   return lock;
 }
 

@@ -1,5 +1,6 @@
 #include "vault/wallet_access.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -19,7 +20,52 @@ namespace quillmere {
 
 namespace {
 
-using WalletLock = std::lock_guard<std::recursive_mutex>;
+// Set by an unbind that found the wallet mutex taken; whoever holds the mutex carries the
+// unbind out as it lets go, so the button that asked never waits for a load or a connect
+// that may itself be waiting for Kivo's vault lock.
+std::atomic<bool>& unbindWanted() {
+  static std::atomic<bool> wanted{false};
+  return wanted;
+}
+
+// The caller holds the wallet mutex.
+void unbindNow() {
+  clearBinding();
+  unloadWallet();
+  publishWalletView();
+}
+
+// Carries out a wanted unbind if the mutex is free; one taken by another thread is left to
+// that thread's release. The caller does not hold the wallet mutex.
+void unbindIfWanted() {
+  while (unbindWanted().load()) {
+    std::unique_lock lock(walletMutex(), std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    if (unbindWanted().exchange(false)) unbindNow();
+  }
+}
+
+// The wallet mutex for a scope. A wanted unbind is carried out before the work (so nothing
+// works on a wallet already given up) and after it (so a load that was under way when the
+// unbind came ends unbound). The recheck after the unlock closes the gap in which an unbind
+// found the mutex taken just as it was being given back.
+class WalletLock {
+ public:
+  explicit WalletLock(std::recursive_mutex& mutex) : mutex_(mutex) {
+    mutex_.lock();
+    if (unbindWanted().exchange(false)) unbindNow();
+  }
+  ~WalletLock() {
+    if (unbindWanted().exchange(false)) unbindNow();
+    mutex_.unlock();
+    unbindIfWanted();
+  }
+  WalletLock(const WalletLock&) = delete;
+  WalletLock& operator=(const WalletLock&) = delete;
+
+ private:
+  std::recursive_mutex& mutex_;
+};
 
 // Loads the bound wallet on first use. A load that read the file settles the house label (a
 // claim in the house registry and the wallet's name in the vault registry, which may wait for
@@ -123,10 +169,8 @@ std::string connectWallet(ConnectTiming timing) {
 }
 
 std::string unbindWallet() {
-  WalletLock lock(walletMutex());
-  clearBinding();
-  unloadWallet();
-  publishWalletView();
+  unbindWanted().store(true);
+  unbindIfWanted();
   return "success";
 }
 

@@ -1,7 +1,8 @@
 // The program's only window onto the bound wallet: whether it is connected, its payment
 // address, identity key and house paymail, the connect flow that asks Kivo to approve this
-// program, and undoing a binding. Every operation takes the wallet mutex and keeps the
-// window's copy (wallet_view.h) in step; the window thread reads that copy instead of these.
+// program, and undoing a binding. Every operation but the unbind takes the wallet mutex and
+// keeps the window's copy (wallet_view.h) in step; the window thread reads that copy instead
+// of these.
 #pragma once
 
 #include <chrono>
@@ -19,7 +20,10 @@ struct ConnectTiming {
 // it waits for Kivo.
 std::string connectWallet(ConnectTiming timing = {});
 
-// Deletes the bind file, forgets the binding and unloads the wallet. Always "success".
+// Deletes the bind file, forgets the binding and unloads the wallet. Always "success". Never
+// waits for the wallet mutex: when a load or a connect holds it (perhaps waiting for the
+// vault lock), the unbind is carried out as that work lets go of the mutex, and the work ends
+// unbound. The window's copy shows the unbind from then on.
 std::string unbindWallet();
 
 // A wallet id is known, the wallet loads, and it has a mnemonic.

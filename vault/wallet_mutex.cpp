@@ -3,7 +3,8 @@
 namespace quillmere {
 
 std::recursive_mutex& walletMutex() {
-  static std::recursive_mutex mutex;
+  // Never destroyed: a worker may still hold it while the process ends.
+  static std::recursive_mutex& mutex = *new std::recursive_mutex;
   return mutex;
 }
 

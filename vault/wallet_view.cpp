@@ -10,14 +10,15 @@ namespace quillmere {
 
 namespace {
 
-// Held only for the length of a copy, and never while another lock is taken.
+// Held only for the length of a copy, and never while another lock is taken. Neither is ever
+// destroyed: a worker may still publish while the process ends.
 std::mutex& viewMutex() {
-  static std::mutex mutex;
+  static std::mutex& mutex = *new std::mutex;
   return mutex;
 }
 
 WalletView& sharedView() {
-  static WalletView view;
+  static WalletView& view = *new WalletView;
   return view;
 }
 

@@ -5,7 +5,8 @@
 namespace quillmere {
 
 WalletState& walletState() {
-  static WalletState state;
+  // Never destroyed: a worker may still use it while the process ends.
+  static WalletState& state = *new WalletState;
   return state;
 }
 

@@ -17,6 +17,7 @@ void registerWorkCases(std::vector<Case>& cases);
 void registerFlowCases(std::vector<Case>& cases);
 void registerRepaintCases(std::vector<Case>& cases);
 void registerKeyboardCases(std::vector<Case>& cases);
+void registerExitCases(std::vector<Case>& cases);
 
 const std::vector<Case>& allCases() {
   static const std::vector<Case> cases = [] {
@@ -27,6 +28,7 @@ const std::vector<Case>& allCases() {
     registerFlowCases(all);
     registerRepaintCases(all);
     registerKeyboardCases(all);
+    registerExitCases(all);
     return all;
   }();
   return cases;

@@ -15,6 +15,7 @@
 #include "tools/kivo-sim/wallet_edit.h"
 #include "tools/kivo-sim/wallet_lock.h"
 #include "vault/data_root.h"
+#include "vault/vault_lock.h"
 #include "wallet/secure_wipe.h"
 
 using namespace quillmere;
@@ -52,6 +53,11 @@ Commands:
   hold FILE DURATION      open FILE the way Kivo opens its files (shared for reading and
                           writing, not for deleting) and keep it open for DURATION; prints
                           "held" once it is open and "released" when it lets go
+  hold-lock DURATION [--after PATH]
+                          take the vault lock as Kivo does before it changes wallets.json
+                          (byte 0 of wallets.lock; waits while another holds it) and keep it
+                          for DURATION; prints "locked" once held and "released" when it lets
+                          go; --after: first wait until PATH exists
   folder                  print the folder kivo-sim runs from, found as the program finds
                           its own
   help                    show this text
@@ -393,6 +399,35 @@ int runHold(ArgReader& reader) {
   return ExitDone;
 }
 
+int runHoldLock(ArgReader& reader) {
+  std::chrono::milliseconds duration{};
+  if (!parseDuration(take(reader), duration))
+    return usageError("hold-lock takes a duration with ms or s, e.g. 50ms or 1.5s");
+  std::string after;
+  std::string error;
+  while (!atEnd(reader)) {
+    const std::string flag = take(reader);
+    if (flag != "--after") return usageError("unknown option " + flag);
+    if (!takeValue(reader, flag, after, error)) return usageError(error);
+  }
+  // A program that takes the lock at its start is let through first when PATH is one it
+  // makes under the lock: this waits for the lock behind it.
+  while (!after.empty() && !platform::pathExists(after))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  acquireVaultLock();
+  if (vaultLock().file == platform::InvalidLockFile) {
+    releaseVaultLock();
+    return failure("could not lock " + dataRoot() + "/wallets.lock");
+  }
+  std::printf("locked\n");
+  std::fflush(stdout);
+  std::this_thread::sleep_for(duration);
+  releaseVaultLock();
+  std::printf("released\n");
+  std::fflush(stdout);
+  return ExitDone;
+}
+
 int runFolder(ArgReader& reader) {
   if (!atEnd(reader)) return usageError("folder takes no options");
   const std::string folder = platform::programFolder();
@@ -432,6 +467,7 @@ int main(int argc, char** argv) {
   if (command == "answer") return runAnswer(reader);
   if (command == "window") return runWindow(reader);
   if (command == "hold") return runHold(reader);
+  if (command == "hold-lock") return runHoldLock(reader);
   if (command == "folder") return runFolder(reader);
   if (command.empty()) return usageError("no command given");
   return usageError("unknown command \"" + command + "\"");
