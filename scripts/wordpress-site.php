@@ -22,7 +22,8 @@
 //       stored as WordPress before 6.8 stored it (a phpass hash), as on a site upgraded since
 //
 // The host is shop.test, or QUILLMERE_SITE_HOST; a site in a folder of it names the folder in
-// QUILLMERE_SITE_PATH ("/blog"). Exits 0 on success; on failure prints one line to standard error and exits 1.
+// QUILLMERE_SITE_PATH ("/blog"); QUILLMERE_SITE_SERVER names the web server ("Apache", default
+// "nginx"). Exits 0 on success; on failure prints one line to standard error and exits 1.
 
 const QUILLMERE_SITE_PLUGIN = 'quillmere/quillmere.php';
 const QUILLMERE_SITE_OPTION = 'quillmere_record';
@@ -48,6 +49,9 @@ $_SERVER['HTTP_HOST'] = getenv('QUILLMERE_SITE_HOST') ?: 'shop.test';
 $_SERVER['SERVER_NAME'] = $_SERVER['HTTP_HOST'];
 $_SERVER['HTTPS'] = 'on';
 $_SERVER['SERVER_PORT'] = '443';
+// WordPress decides from this whether Apache serves it, and then keeps the .htaccess of its
+// permalinks (with the rule that hands PHP the Authorization header) itself.
+$_SERVER['SERVER_SOFTWARE'] = getenv('QUILLMERE_SITE_SERVER') ?: 'nginx';
 $folder = rtrim((string) getenv('QUILLMERE_SITE_PATH'), '/');
 $_SERVER['REQUEST_URI'] = $folder . '/';
 $_SERVER['REQUEST_METHOD'] = 'GET';
@@ -107,7 +111,8 @@ function install_site($admin_email, $editor_email, $permalinks) {
     }
     global $wp_rewrite;
     $wp_rewrite->set_permalink_structure($permalinks === 'plain' ? '' : '/%postname%/');
-    flush_rewrite_rules(false);
+    // A hard flush: on Apache, WordPress writes the rules into the site's .htaccess.
+    flush_rewrite_rules(true);
 
     $editor_id = wp_insert_user(array(
         'user_login' => 'editor',
