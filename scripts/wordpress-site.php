@@ -20,6 +20,9 @@
 //   php wordpress-site.php SITE app-password LOGIN [old]
 //       a new application password for LOGIN, printed as WordPress shows it; with "old",
 //       stored as WordPress before 6.8 stored it (a phpass hash), as on a site upgraded since
+//   php wordpress-site.php SITE app-passwords LOGIN
+//       LOGIN's application passwords as the profile lists them, newest last, as JSON:
+//       [{"name":..,"last_used":..,"last_ip":..}]
 //
 // The host is shop.test, or QUILLMERE_SITE_HOST; a site in a folder of it names the folder in
 // QUILLMERE_SITE_PATH ("/blog"); QUILLMERE_SITE_SERVER names the web server ("Apache", default
@@ -273,6 +276,21 @@ switch ($command) {
             fail("no user {$args[0]}");
         }
         echo application_password($user->ID, count($args) === 2) . "\n";
+        break;
+    case 'app-passwords':
+        if (count($args) !== 1) {
+            fail('app-passwords LOGIN');
+        }
+        $user = get_user_by('login', $args[0]);
+        if (!$user) {
+            fail("no user {$args[0]}");
+        }
+        // What the profile page lists of each: its name, when and from where it was last used.
+        $shown = array();
+        foreach (WP_Application_Passwords::get_user_application_passwords($user->ID) as $item) {
+            $shown[] = array('name' => $item['name'], 'last_used' => $item['last_used'], 'last_ip' => $item['last_ip']);
+        }
+        echo json_encode($shown) . "\n";
         break;
     default:
         fail("unknown command $command");
