@@ -817,9 +817,15 @@ TEST_F(WordPressPluginTest, LoginHeaderIsTakenOnlyOnThePluginsOwnRoutes) {
     std::vector<std::string> headers = header;
     headers.insert(headers.end(), c.headers.begin(), c.headers.end());
     const std::size_t offset = test::fileSize(wp().loginEvents);
-    rawRequest(c.method, wp().siteNoAuth + c.uri, headers, c.body);
+    const RawReply reply = rawRequest(c.method, wp().siteNoAuth + c.uri, headers, c.body);
+    const std::string seen = userSeen(offset, c.uri);
+    // Apache refuses an encoded slash in a path itself, by default: WordPress never sees it.
+    if (seen == "(no request)" && c.uri.find("%2F") != std::string::npos) {
+      EXPECT_EQ(reply.status, 404) << reply.body;
+      continue;
+    }
     const bool routed = c.ours && (!c.prettyOnly || !wp().plainPermalinks);
-    EXPECT_EQ(userSeen(offset, c.uri), routed ? wp().admin.login : "");
+    EXPECT_EQ(seen, routed ? wp().admin.login : "");
   }
 }
 
