@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "paymail/payment_destination.h"
+#include "platform/platform.h"
 #include "site/site_request.h"
 #include "wallet/base58.h"
 #include "wallet/hex.h"
@@ -897,6 +898,24 @@ TEST_F(WordPressPluginTest, LoginGoesThroughWordPressSoItsRecordsAndHooksSeeIt) 
   const Json used = newest();
   EXPECT_TRUE(used["last_used"].is_number()) << used;
   EXPECT_TRUE(used["last_ip"].is_string() && !used["last_ip"].get<std::string>().empty()) << used;
+}
+
+// A security plugin that refuses a right password (a lockout) is obeyed, and its reason is
+// what the program shows, without its markup.
+TEST_F(WordPressPluginTest, LoginRefusedByASecurityPluginShowsItsReason) {
+  ASSERT_FALSE(wp().refuseLogins.empty()) << "scripts/wordpress has no lockout to switch on";
+  test::writeText(wp().refuseLogins, "Too many failed logins. Try again in an hour.\n");
+  const std::size_t offset = test::fileSize(wp().loginEvents);
+  const RawReply reply = send("POST", std::string(Api) + "/name", nameBody("alice"));
+  platform::removeFile(wp().refuseLogins);
+  EXPECT_EQ(reply.status, 401) << reply.body;
+  EXPECT_EQ(reply.json(),
+            errorBody("quillmere_login", "Too many failed logins. Try again in an hour.", 401));
+  const std::vector<Json> events = loginEventsSince(offset);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["event"], "failed");
+  EXPECT_EQ(events[0]["detail"], "login_refused");
+  EXPECT_EQ(statusAliases(), "");
 }
 
 TEST_F(WordPressPluginTest, InactiveOrRemovedPluginAnswersNothingAndTheNamesSurvive) {

@@ -106,6 +106,7 @@ bool loadWordPressSite(WordPressSite& site) {
   site.phpLog = stringAt(info, "php_log");
   site.accessLog = stringAt(info, "access_log");
   site.loginEvents = stringAt(info, "login_events");
+  site.refuseLogins = stringAt(info, "refuse_logins");
   return !site.site.empty() && !site.control.empty() && !site.admin.password.empty() &&
          !site.editor.password.empty() && !site.subscriber.password.empty() &&
          !site.pluginFolder.empty();
