@@ -90,12 +90,15 @@ class WordPressPluginTest : public test::WordPressTest {
     return events;
   }
   // Whom WordPress took the last request for uri to come from ("" for nobody), as the site's
-  // must-use plugin wrote it down since offset; "(no request)" when none was for uri.
-  std::string userSeen(std::size_t offset, const std::string& uri) const {
+  // must-use plugin wrote it down since offset; "(no request)" when none was for uri. With
+  // credentials: the user of the Basic credentials PHP was handed instead.
+  std::string userSeen(std::size_t offset, const std::string& uri,
+                       bool credentials = false) const {
     std::string seen = "(no request)";
     for (const Json& event : loginEventsSince(offset, true)) {
+      const Json& who = event[credentials ? "credentials" : "detail"];
       if (event["event"] == "user" && event["uri"] == uri) {
-        seen = event["detail"].is_string() ? event["detail"].get<std::string>() : "(not a login)";
+        seen = who.is_string() ? who.get<std::string>() : "(not a login)";
       }
     }
     return seen;
@@ -764,7 +767,9 @@ TEST_F(WordPressPluginTest, LoginHeaderStandsInForAnAuthorizationTheServerDroppe
 
 // The login header opens the plugin's own routes only: WordPress's other REST routes and its
 // other entry points (XML-RPC above all) do not take it, however the address is dressed up;
-// the route is the one WordPress itself would serve.
+// the route is the one WordPress itself would serve. Seen twice: whom WordPress took the
+// request to come from, and the Basic credentials PHP holds for any other plugin to read
+// (WordPress itself logs no one in from them on XML-RPC, but a plugin may).
 TEST_F(WordPressPluginTest, LoginHeaderIsTakenOnlyOnThePluginsOwnRoutes) {
   ASSERT_FALSE(wp().loginEvents.empty()) << "scripts/wordpress records no logins";
   const std::vector<std::string> header = {
@@ -827,6 +832,7 @@ TEST_F(WordPressPluginTest, LoginHeaderIsTakenOnlyOnThePluginsOwnRoutes) {
     }
     const bool routed = c.ours && (!c.prettyOnly || !wp().plainPermalinks);
     EXPECT_EQ(seen, routed ? wp().admin.login : "");
+    EXPECT_EQ(userSeen(offset, c.uri, true), routed ? wp().admin.login : "");
   }
 }
 
