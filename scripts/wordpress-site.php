@@ -25,9 +25,13 @@
 //   php wordpress-site.php SITE app-password LOGIN [old]
 //       a new application password for LOGIN, printed as WordPress shows it; with "old",
 //       stored as WordPress before 6.8 stored it (a phpass hash), as on a site upgraded since
+//   php wordpress-site.php SITE app-passwords LOGIN
+//       LOGIN's application passwords as the profile lists them, newest last, as JSON:
+//       [{"name":..,"last_used":..,"last_ip":..}]
 //
 // The host is shop.test, or QUILLMERE_SITE_HOST; a site in a folder of it names the folder in
-// QUILLMERE_SITE_PATH ("/blog"). Exits 0 on success; on failure prints one line to standard error and exits 1.
+// QUILLMERE_SITE_PATH ("/blog"); QUILLMERE_SITE_SERVER names the web server ("Apache", default
+// "nginx"). Exits 0 on success; on failure prints one line to standard error and exits 1.
 
 const QUILLMERE_SITE_PLUGIN = 'quillmere/quillmere.php';
 const QUILLMERE_SITE_OPTION = 'quillmere_record';
@@ -53,6 +57,9 @@ $_SERVER['HTTP_HOST'] = getenv('QUILLMERE_SITE_HOST') ?: 'shop.test';
 $_SERVER['SERVER_NAME'] = $_SERVER['HTTP_HOST'];
 $_SERVER['HTTPS'] = 'on';
 $_SERVER['SERVER_PORT'] = '443';
+// WordPress decides from this whether Apache serves it, and then keeps the .htaccess of its
+// permalinks (with the rule that hands PHP the Authorization header) itself.
+$_SERVER['SERVER_SOFTWARE'] = getenv('QUILLMERE_SITE_SERVER') ?: 'nginx';
 $folder = rtrim((string) getenv('QUILLMERE_SITE_PATH'), '/');
 $_SERVER['REQUEST_URI'] = $folder . '/';
 $_SERVER['REQUEST_METHOD'] = 'GET';
@@ -112,7 +119,8 @@ function install_site($admin_email, $editor_email, $permalinks) {
     }
     global $wp_rewrite;
     $wp_rewrite->set_permalink_structure($permalinks === 'plain' ? '' : '/%postname%/');
-    flush_rewrite_rules(false);
+    // A hard flush: on Apache, WordPress writes the rules into the site's .htaccess.
+    flush_rewrite_rules(true);
 
     $editor_id = wp_insert_user(array(
         'user_login' => 'editor',
@@ -335,6 +343,21 @@ switch ($command) {
             fail("no user {$args[0]}");
         }
         echo application_password($user->ID, count($args) === 2) . "\n";
+        break;
+    case 'app-passwords':
+        if (count($args) !== 1) {
+            fail('app-passwords LOGIN');
+        }
+        $user = get_user_by('login', $args[0]);
+        if (!$user) {
+            fail("no user {$args[0]}");
+        }
+        // What the profile page lists of each: its name, when and from where it was last used.
+        $shown = array();
+        foreach (WP_Application_Passwords::get_user_application_passwords($user->ID) as $item) {
+            $shown[] = array('name' => $item['name'], 'last_used' => $item['last_used'], 'last_ip' => $item['last_ip']);
+        }
+        echo json_encode($shown) . "\n";
         break;
     default:
         fail("unknown command $command");

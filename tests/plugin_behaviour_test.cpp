@@ -366,6 +366,15 @@ TEST(PluginBehaviourTest, OnlyThePluginsRestRepliesAreMarkedNoStore) {
 
 // ---- The login ----------------------------------------------------------------------------
 
+// The REST API's rules as WordPress stores them, first, then a post name's.
+const Json RestRules = Json::array({
+    {"^wp-json/?$", "index.php?rest_route=/"},
+    {"^wp-json/(.*)?", "index.php?rest_route=/$matches[1]"},
+    {"^index.php/wp-json/?$", "index.php?rest_route=/"},
+    {"^index.php/wp-json/(.*)?", "index.php?rest_route=/$matches[1]"},
+    {"([^/]+)(?:/([0-9]+))?/?$", "index.php?name=$matches[1]&page=$matches[2]"},
+});
+
 TEST(PluginBehaviourTest, AuthorisationHeaderShimFillsTheServersCredentials) {
   struct Case {
     const char* name;
@@ -398,7 +407,79 @@ TEST(PluginBehaviourTest, AuthorisationHeaderShimFillsTheServersCredentials) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(runPlugin({{"call", "shim"}, {"server", c.server}})["auth"], c.auth);
+    Json server = c.server;
+    server["REQUEST_URI"] = "/wp-json/quillmere/v1/name";
+    EXPECT_EQ(runPlugin({{"call", "shim"}, {"server", server}, {"rewrite_rules", RestRules}})["auth"],
+              c.auth);
+  }
+}
+
+// The header stands in only on a request that WordPress will route to one of the plugin's
+// routes, found as WordPress finds the route: a query or form variable rest_route first, else
+// the path (after the folder of the site, or as path info) against the stored rules, as sent
+// and then decoded.
+TEST(PluginBehaviourTest, AuthorisationHeaderShimOnlyOnThePluginsOwnRoutes) {
+  struct Case {
+    const char* name;
+    Json request;  // added to the shim's call
+    bool filled;
+  };
+  const std::vector<Case> cases = {
+      {"pretty route", {{"uri", "/wp-json/quillmere/v1/name"}}, true},
+      {"pretty route with a query", {{"uri", "/wp-json/quillmere/v1/name?x=1"}}, true},
+      {"route in capitals", {{"uri", "/wp-json/QUILLMERE/v1/name"}}, true},
+      {"encoded slashes", {{"uri", "/wp-json%2Fquillmere%2Fv1%2Fname"}}, true},
+      {"behind index.php", {{"uri", "/index.php/wp-json/quillmere/v1/name"}}, true},
+      {"as path info",
+       {{"uri", "/index.php/wp-json/quillmere/v1/name"},
+        {"path_info", "/wp-json/quillmere/v1/name"}},
+       true},
+      {"site in a folder",
+       {{"uri", "/blog/wp-json/quillmere/v1/name"}, {"home", "https://shop.test/blog"}},
+       true},
+      {"query variable",
+       {{"uri", "/"}, {"get", {{"rest_route", "/quillmere/v1/name"}}}, {"rules", false}},
+       true},
+      {"form variable over another path",
+       {{"uri", "/wp-json/wp/v2/users/me"}, {"post", {{"rest_route", "/quillmere/v1/name"}}}},
+       true},
+      {"another REST route", {{"uri", "/wp-json/wp/v2/users/me"}}, false},
+      {"the REST index", {{"uri", "/wp-json/"}}, false},
+      {"a namespace that starts like the plugin's", {{"uri", "/wp-json/quillmere2/v1"}}, false},
+      {"another route in the query of the plugin's path",
+       {{"uri", "/wp-json/quillmere/v1/name?rest_route=/wp/v2/users/me"},
+        {"get", {{"rest_route", "/wp/v2/users/me"}}}},
+       false},
+      {"query and form variable that differ",
+       {{"uri", "/"},
+        {"get", {{"rest_route", "/quillmere/v1/name"}}},
+        {"post", {{"rest_route", "/wp/v2/users/me"}}}},
+       false},
+      {"query variable as a list",
+       {{"uri", "/"}, {"get", {{"rest_route", Json::array({"/quillmere/v1/name"})}}}},
+       false},
+      {"the plugin's name further on", {{"uri", "/wp-json/wp/v2/users/me/quillmere/v1"}}, false},
+      {"a post's page", {{"uri", "/quillmere/v1/name"}}, false},
+      {"the plugin's path on a site in another folder", {{"uri", "/blog/wp-json/quillmere/v1/name"}},
+       false},
+      {"plain permalinks: the path is no route",
+       {{"uri", "/wp-json/quillmere/v1/name"}, {"rules", false}},
+       false},
+      {"not WordPress's front page",
+       {{"uri", "/xmlrpc.php"}, {"get", {{"rest_route", "/quillmere/v1/name"}}}, {"entry", "other"}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json server = {{"HTTP_X_QUILLMERE_AUTH", "Basic YWRtaW46YWI6Y2Q="},
+                   {"REQUEST_URI", c.request["uri"]}};
+    if (c.request.contains("path_info")) server["PATH_INFO"] = c.request["path_info"];
+    Json call = {{"call", "shim"}, {"server", server}};
+    if (c.request.value("rules", true)) call["rewrite_rules"] = RestRules;
+    for (const char* key : {"get", "post", "home", "entry"}) {
+      if (c.request.contains(key)) call[key] = c.request[key];
+    }
+    EXPECT_EQ(runPlugin(call)["auth"]["PHP_AUTH_USER"], c.filled ? Json("admin") : Json());
   }
 }
 
@@ -426,68 +507,145 @@ TEST(PluginBehaviourTest, LoginCheckAdmitsOnlyAnAdministratorsApplicationPasswor
     bool apps;
     Json reply;
     int user;
+    Json events;  // what WordPress's own login told its hooks, where the site has it
   };
+  const Json none = Json::array();
+  const Json wrongPassword =
+      refused("incorrect_password", "WordPress refused that application password.", 401);
+  const Json notAdmin = refused("quillmere_admin", "That user is not an Administrator.", 403);
   const std::vector<Case> cases = {
       {"login name, password with its spaces",
        {{"login_user", " admin "}, {"login_pass", "abcd 1234 EFGH"}},
        true,
        true,
-       1},
+       1,
+       {"authenticated admin"}},
       {"password with dashes and a pasted newline",
        {{"login_user", "admin"}, {"login_pass", "abcd-1234-EFGH\r\n"}},
        true,
        true,
-       1},
+       1,
+       {"authenticated admin"}},
       {"only separators",
        {{"login_user", "admin"}, {"login_pass", " - \n"}},
        true,
-       refused("incorrect_password", "WordPress refused that application password.", 401),
-       0},
+       wrongPassword,
+       0,
+       none},
       {"e-mail in place of the login name",
        {{"login_user", "admin@shop.test"}, {"login_pass", "abcd1234EFGH"}},
        true,
        true,
-       1},
-      {"no body", nullptr, true, missing, 0},
-      {"no password", {{"login_user", "admin"}, {"login_pass", ""}}, true, missing, 0},
-      {"user not text", {{"login_user", 1}, {"login_pass", "abcd1234EFGH"}}, true, missing, 0},
+       1,
+       {"authenticated admin"}},
+      {"no body", nullptr, true, missing, 0, none},
+      {"no password", {{"login_user", "admin"}, {"login_pass", ""}}, true, missing, 0, none},
+      {"user not text", {{"login_user", 1}, {"login_pass", "abcd1234EFGH"}}, true, missing, 0,
+       none},
       {"application passwords off",
        {{"login_user", "admin"}, {"login_pass", "abcd1234EFGH"}},
        false,
        refused("quillmere_login", "This WordPress cannot use application passwords.", 401),
-       0},
+       0,
+       none},
       {"unknown user",
        {{"login_user", "carol"}, {"login_pass", "abcd1234EFGH"}},
        true,
        refused("invalid_username",
                "WordPress does not know that user. Use the username from the profile page.", 401),
-       0},
+       0,
+       {"failed invalid_username"}},
+      {"unknown e-mail",
+       {{"login_user", "carol@shop.test"}, {"login_pass", "abcd1234EFGH"}},
+       true,
+       refused("invalid_username",
+               "WordPress does not know that user. Use the username from the profile page.", 401),
+       0,
+       {"failed invalid_email"}},
       {"wrong password",
        {{"login_user", "admin"}, {"login_pass", "abcd1234"}},
        true,
-       refused("incorrect_password", "WordPress refused that application password.", 401),
-       0},
+       wrongPassword,
+       0,
+       {"failed incorrect_password"}},
       {"right password of an editor",
        {{"login_user", "editor"}, {"login_pass", "edit1234"}},
        true,
-       refused("quillmere_admin", "That user is not an Administrator.", 403),
-       0},
+       notAdmin,
+       0,
+       {"authenticated editor"}},
       {"right password of an editor, in groups",
        {{"login_user", "editor"}, {"login_pass", "edit 1234 "}},
        true,
-       refused("quillmere_admin", "That user is not an Administrator.", 403),
-       0},
+       notAdmin,
+       0,
+       {"authenticated editor"}},
   };
-  // Both of WordPress's checks: wp_check_password before 6.8, check_password from 6.8 on.
-  for (bool checker : {false, true}) {
+  // WordPress's own login where it has one (5.6 on), and by hand with both of WordPress's
+  // password checks where it has not: wp_check_password before 6.8, check_password from 6.8.
+  enum Login { ByHand, ByHandCheckPassword, WordPressLogin };
+  for (Login login : {ByHand, ByHandCheckPassword, WordPressLogin}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (checker ? ", check_password" : ", wp_check_password"));
-      Json request = {{"call", "allow"}, {"users", users}, {"apps", c.apps}, {"checker", checker}};
+      SCOPED_TRACE(std::string(c.name) + (login == ByHand                ? ", wp_check_password"
+                                          : login == ByHandCheckPassword ? ", check_password"
+                                                                         : ", WordPress's login"));
+      Json request = {{"call", "allow"},
+                      {"users", users},
+                      {"apps", c.apps},
+                      {"checker", login == ByHandCheckPassword},
+                      {"wp_login", login == WordPressLogin}};
       if (!c.body.is_null()) request["json"] = c.body;
       const Json report = runPlugin(request);
       EXPECT_EQ(report["reply"], c.reply);
       EXPECT_EQ(report["user"], c.user);
+      EXPECT_EQ(report["events"], login == WordPressLogin ? c.events : none);
     }
+  }
+}
+
+// WordPress asks the login check once for the request and again for each method of the route
+// while it writes the Allow header; a security plugin must see one login, and its refusal of
+// a right password is what the program shows, without markup.
+TEST(PluginBehaviourTest, LoginThroughWordPressIsOneAttemptPerRequestAndKeepsItsRefusals) {
+  const Json users = {{{"ID", 1},
+                       {"login", "admin"},
+                       {"email", "admin@shop.test"},
+                       {"admin", true},
+                       {"passwords", {"hash:abcd1234EFGH"}}}};
+  auto refused = [](const char* code, const char* message) {
+    return Json({{"code", code}, {"message", message}, {"status", 401}});
+  };
+  struct Case {
+    const char* name;
+    std::string pass;
+    Json refuse;  // a security plugin's reason, null for none
+    Json reply;
+    Json events;
+  };
+  const std::vector<Case> cases = {
+      {"right password", "abcd1234EFGH", nullptr, true, {"authenticated admin"}},
+      {"wrong password", "abcd1234", nullptr,
+       refused("incorrect_password", "WordPress refused that application password."),
+       {"failed incorrect_password"}},
+      {"refused by a security plugin", "abcd1234EFGH",
+       "<strong>Too many failed logins.</strong> Try again in an hour.",
+       refused("quillmere_login", "Too many failed logins. Try again in an hour."),
+       {"failed login_refused"}},
+      {"refused without a reason", "abcd1234EFGH", " <br> ",
+       refused("incorrect_password", "WordPress refused that application password."),
+       {"failed login_refused"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json request = {{"call", "allow"},
+                    {"users", users},
+                    {"wp_login", true},
+                    {"times", 3},
+                    {"json", {{"login_user", "admin"}, {"login_pass", c.pass}}}};
+    if (!c.refuse.is_null()) request["refuse"] = c.refuse;
+    const Json report = runPlugin(request);
+    EXPECT_EQ(report["reply"], c.reply);
+    EXPECT_EQ(report["events"], c.events);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "paymail/payment_destination.h"
+#include "platform/platform.h"
 #include "site/site_request.h"
 #include "wallet/base58.h"
 #include "wallet/hex.h"
@@ -73,6 +74,35 @@ class WordPressPluginTest : public test::WordPressTest {
     ASSERT_TRUE(test::wordpressControl(wp(), {"option-set", value.dump()}));
   }
   Json stored() const { return test::storedOption(wp())["value"]; }
+  // The login events (see WordPressSite::loginEvents) written since offset, without the "user"
+  // ones unless asked for.
+  std::vector<Json> loginEventsSince(std::size_t offset, bool users = false) const {
+    std::vector<Json> events;
+    const std::string text = test::textFrom(wp().loginEvents, offset);
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      Json event = parseJson(text.substr(start, end - start));
+      if (event.is_object() && (users || event["event"] != "user")) events.push_back(event);
+      start = end + 1;
+    }
+    return events;
+  }
+  // Whom WordPress took the last request for uri to come from ("" for nobody), as the site's
+  // must-use plugin wrote it down since offset; "(no request)" when none was for uri. With
+  // credentials: the user of the Basic credentials PHP was handed instead.
+  std::string userSeen(std::size_t offset, const std::string& uri,
+                       bool credentials = false) const {
+    std::string seen = "(no request)";
+    for (const Json& event : loginEventsSince(offset, true)) {
+      const Json& who = event[credentials ? "credentials" : "detail"];
+      if (event["event"] == "user" && event["uri"] == uri) {
+        seen = who.is_string() ? who.get<std::string>() : "(not a login)";
+      }
+    }
+    return seen;
+  }
   std::string statusAliases() const {
     const Json status = rawRequest("GET", url(std::string(Api) + "/status")).json();
     return status.is_object() ? status.value("alias", std::string("(no alias member)"))
@@ -679,12 +709,14 @@ TEST_F(WordPressPluginTest, PluginRepliesTellCachesNotToStoreThem) {
 }
 
 // www.shop.test is the same site behind a server that drops Authorization before PHP; the
-// plugin turns X-Quillmere-Auth back into the server's credentials, so WordPress's own
-// application-password login sees the user (here: WordPress's "who am I" route).
+// plugin turns X-Quillmere-Auth back into the server's credentials on its own routes, so
+// WordPress's own application-password login sees the user (as the site's must-use plugin
+// writes down at the end of the request).
 TEST_F(WordPressPluginTest, LoginHeaderStandsInForAnAuthorizationTheServerDropped) {
+  ASSERT_FALSE(wp().loginEvents.empty()) << "scripts/wordpress records no logins";
   const test::WordPressLogin& admin = wp().admin;
   const std::string good = basicCredentials(admin.login, admin.password);
-  const std::string me = "/wp-json/wp/v2/users/me";
+  const std::string status = test::restPath(wp(), "/quillmere/v1/status");
   struct Case {
     const char* what;
     std::string site;
@@ -729,13 +761,10 @@ TEST_F(WordPressPluginTest, LoginHeaderStandsInForAnAuthorizationTheServerDroppe
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RawReply reply = rawRequest("GET", test::siteUrl(wp(), c.site, me), c.headers);
-    if (c.slug.empty()) {
-      EXPECT_EQ(reply.status, 401) << reply.body;
-    } else {
-      EXPECT_EQ(reply.status, 200) << reply.body;
-      EXPECT_EQ(reply.json()["slug"], c.slug) << reply.body;
-    }
+    const std::size_t offset = test::fileSize(wp().loginEvents);
+    RawReply reply = rawRequest("GET", c.site + status, c.headers);
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(userSeen(offset, status), c.slug);
   }
 
   // The program's own request works through that server too.
@@ -744,6 +773,165 @@ TEST_F(WordPressPluginTest, LoginHeaderStandsInForAnAuthorizationTheServerDroppe
                   nameBody("alice").dump(), admin.login, admin.password);
   EXPECT_EQ(posted.status, 200) << posted.body;
   EXPECT_EQ(statusAliases(), "alice");
+}
+
+// The login header opens the plugin's own routes only: WordPress's other REST routes and its
+// other entry points (XML-RPC above all) do not take it, however the address is dressed up;
+// the route is the one WordPress itself would serve. Seen twice: whom WordPress took the
+// request to come from, and the Basic credentials PHP holds for any other plugin to read
+// (WordPress itself logs no one in from them on XML-RPC, but a plugin may).
+TEST_F(WordPressPluginTest, LoginHeaderIsTakenOnlyOnThePluginsOwnRoutes) {
+  ASSERT_FALSE(wp().loginEvents.empty()) << "scripts/wordpress records no logins";
+  const std::vector<std::string> header = {
+      "X-Quillmere-Auth: " + basicCredentials(wp().admin.login, wp().admin.password)};
+  const std::string form = "Content-Type: application/x-www-form-urlencoded";
+  const std::string call =
+      R"(<?xml version="1.0"?><methodCall><methodName>demo.sayHello</methodName></methodCall>)";
+  struct Case {
+    const char* what;
+    std::string method;
+    std::string uri;  // as sent, on www.shop.test
+    std::vector<std::string> headers;
+    std::string body;
+    bool ours;         // the plugin's route: WordPress sees the administrator
+    bool prettyOnly;   // a path that routes only with pretty permalinks
+  };
+  const std::vector<Case> cases = {
+      {"the plugin's route", "GET", "/wp-json/quillmere/v1/status", {}, "", true, true},
+      {"the plugin's route as a query", "GET", "/?rest_route=/quillmere/v1/status", {}, "", true,
+       false},
+      {"the plugin's route as a query of index.php", "GET",
+       "/index.php?rest_route=/quillmere/v1/status", {}, "", true, false},
+      {"the plugin's route in capitals, which WordPress serves", "GET",
+       "/wp-json/QUILLMERE/v1/status", {}, "", true, true},
+      {"the plugin's route with encoded slashes", "GET", "/wp-json%2Fquillmere%2Fv1%2Fstatus", {},
+       "", true, true},
+      {"the plugin's route behind index.php", "GET", "/index.php/wp-json/quillmere/v1/status", {},
+       "", true, true},
+      {"another REST route", "GET", "/wp-json/wp/v2/users/me", {}, "", false, true},
+      {"another REST route as a query", "GET", "/?rest_route=/wp/v2/users/me", {}, "", false,
+       false},
+      {"another route in the query of the plugin's path", "GET",
+       "/wp-json/quillmere/v1/status?rest_route=/wp/v2/users/me", {}, "", false, false},
+      {"another route in a form over the plugin's path", "POST", "/wp-json/quillmere/v1/status",
+       {form}, "rest_route=/wp/v2/users/me", false, false},
+      {"another route with the plugin's name further on", "GET",
+       "/wp-json/wp/v2/users/me?x=/quillmere/v1/status", {}, "", false, false},
+      {"a namespace that only starts like the plugin's", "GET", "/?rest_route=/quillmere-x/v1",
+       {}, "", false, false},
+      {"another route encoded after the plugin's name", "GET",
+       "/wp-json/wp%2Fv2%2Fusers%2Fme?q=/wp-json/quillmere/", {}, "", false, false},
+      {"XML-RPC", "POST", "/xmlrpc.php", {"Content-Type: text/xml"}, call, false, false},
+      {"XML-RPC with the plugin's route as a query", "POST",
+       "/xmlrpc.php?rest_route=/quillmere/v1/status", {"Content-Type: text/xml"}, call, false,
+       false},
+      {"the login page with the plugin's route as a query", "GET",
+       "/wp-login.php?rest_route=/quillmere/v1/status", {}, "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> headers = header;
+    headers.insert(headers.end(), c.headers.begin(), c.headers.end());
+    const std::size_t offset = test::fileSize(wp().loginEvents);
+    const RawReply reply = rawRequest(c.method, wp().siteNoAuth + c.uri, headers, c.body);
+    const std::string seen = userSeen(offset, c.uri);
+    // Apache refuses an encoded slash in a path itself, by default: WordPress never sees it.
+    if (seen == "(no request)" && c.uri.find("%2F") != std::string::npos) {
+      EXPECT_EQ(reply.status, 404) << reply.body;
+      continue;
+    }
+    const bool routed = c.ours && (!c.prettyOnly || !wp().plainPermalinks);
+    EXPECT_EQ(seen, routed ? wp().admin.login : "");
+    EXPECT_EQ(userSeen(offset, c.uri, true), routed ? wp().admin.login : "");
+  }
+}
+
+// The login is WordPress's own application-password login: the profile shows the password
+// used, and what a security plugin hooks into sees each attempt once, right or wrong, while
+// the program reads the same answers as ever.
+TEST_F(WordPressPluginTest, LoginGoesThroughWordPressSoItsRecordsAndHooksSeeIt) {
+  ASSERT_FALSE(wp().loginEvents.empty()) << "scripts/wordpress records no logins";
+  const test::WordPressLogin& admin = wp().admin;
+  // A password of its own, so that its record starts unused.
+  std::string fresh;
+  ASSERT_TRUE(test::wordpressControl(wp(), {"app-password", admin.login}, &fresh));
+  while (!fresh.empty() && fresh.back() == '\n') fresh.pop_back();
+  const auto newest = [&] {
+    std::string out;
+    EXPECT_TRUE(test::wordpressControl(wp(), {"app-passwords", admin.login}, &out));
+    const Json items = parseJson(out);
+    return items.is_array() && !items.empty() ? items.back() : Json();
+  };
+  ASSERT_TRUE(newest().is_object());
+  EXPECT_TRUE(newest()["last_used"].is_null());
+
+  const auto event = [](const char* what, const std::string& detail) {
+    return Json{{"event", what}, {"detail", detail}};
+  };
+  struct Case {
+    const char* what;
+    std::string login;
+    std::string pass;
+    int status;
+    Json error;  // empty: allowed
+    Json events;
+  };
+  const std::vector<Case> cases = {
+      {"administrator", admin.login, fresh, 200, {},
+       Json::array({event("authenticated", admin.login)})},
+      {"administrator, wrong password", admin.login, "abcd efgh ijkl mnop qrst uvwx", 401,
+       errorBody("incorrect_password", "WordPress refused that application password.", 401),
+       Json::array({event("failed", "incorrect_password")})},
+      {"subscriber", wp().subscriber.login, wp().subscriber.password, 403,
+       errorBody("quillmere_admin", "That user is not an Administrator.", 403),
+       Json::array({event("authenticated", wp().subscriber.login)})},
+      {"unknown user", "nobody", admin.password, 401,
+       errorBody("invalid_username",
+                 "WordPress does not know that user. Use the username from the profile page.",
+                 401),
+       Json::array({event("failed", "invalid_username")})},
+  };
+  const std::string name = test::restPath(wp(), "/quillmere/v1/name");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json body = nameBody("alice");
+    body["login_user"] = c.login;
+    body["login_pass"] = c.pass;
+    const std::size_t offset = test::fileSize(wp().loginEvents);
+    const RawReply reply = send("POST", std::string(Api) + "/name", body);
+    EXPECT_EQ(reply.status, c.status) << reply.body;
+    if (!c.error.empty()) {
+      EXPECT_EQ(reply.json(), c.error);
+    }
+    Json events = Json::array();
+    for (Json e : loginEventsSince(offset)) {
+      EXPECT_EQ(e["uri"], name);
+      e.erase("uri");
+      events.push_back(e);
+    }
+    EXPECT_EQ(events, c.events);
+  }
+  const Json used = newest();
+  EXPECT_TRUE(used["last_used"].is_number()) << used;
+  EXPECT_TRUE(used["last_ip"].is_string() && !used["last_ip"].get<std::string>().empty()) << used;
+}
+
+// A security plugin that refuses a right password (a lockout) is obeyed, and its reason is
+// what the program shows, without its markup.
+TEST_F(WordPressPluginTest, LoginRefusedByASecurityPluginShowsItsReason) {
+  ASSERT_FALSE(wp().refuseLogins.empty()) << "scripts/wordpress has no lockout to switch on";
+  test::writeText(wp().refuseLogins, "Too many failed logins. Try again in an hour.\n");
+  const std::size_t offset = test::fileSize(wp().loginEvents);
+  const RawReply reply = send("POST", std::string(Api) + "/name", nameBody("alice"));
+  platform::removeFile(wp().refuseLogins);
+  EXPECT_EQ(reply.status, 401) << reply.body;
+  EXPECT_EQ(reply.json(),
+            errorBody("quillmere_login", "Too many failed logins. Try again in an hour.", 401));
+  const std::vector<Json> events = loginEventsSince(offset);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["event"], "failed");
+  EXPECT_EQ(events[0]["detail"], "login_refused");
+  EXPECT_EQ(statusAliases(), "");
 }
 
 TEST_F(WordPressPluginTest, InactiveOrRemovedPluginAnswersNothingAndTheNamesSurvive) {

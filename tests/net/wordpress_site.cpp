@@ -105,6 +105,8 @@ bool loadWordPressSite(WordPressSite& site) {
   site.pluginFolder = stringAt(info, "plugin_folder");
   site.phpLog = stringAt(info, "php_log");
   site.accessLog = stringAt(info, "access_log");
+  site.loginEvents = stringAt(info, "login_events");
+  site.refuseLogins = stringAt(info, "refuse_logins");
   return !site.site.empty() && !site.control.empty() && !site.admin.password.empty() &&
          !site.editor.password.empty() && !site.subscriber.password.empty() &&
          !site.pluginFolder.empty();
@@ -242,12 +244,13 @@ void WordPressTest::SetUp() {
 void WordPressTest::TearDown() {
   if (!IsSkipped() && !site_.phpLog.empty()) {
     // WordPress 6.1 on PHP 8.2 logs Deprecated lines of its own; only the plugin's count,
-    // and any fatal error, whoever raised it.
+    // and any fatal or parse error, whoever raised it.
     std::istringstream log(textFrom(site_.phpLog, logStart_));
     std::string line, found;
     while (std::getline(log, line))
       if (line.find(site_.pluginFolder) != std::string::npos ||
-          line.find("PHP Fatal error") != std::string::npos)
+          line.find("PHP Fatal error") != std::string::npos ||
+          line.find("PHP Parse error") != std::string::npos)
         found += line + "\n";
     EXPECT_EQ(found, "") << "PHP logged this while the test ran";
   }

@@ -36,6 +36,12 @@ struct WordPressSite {
   std::string pluginFolder;
   std::string phpLog;
   std::string accessLog;         // lines of "host port method uri status"
+  // WordPress's application-password logins and whom each request came from, one JSON line
+  // each: {"event":"authenticated"|"failed"|"user","detail":..,"uri":..}
+  std::string loginEvents;
+  // While this file exists, WordPress refuses every application-password login with the
+  // file's text as the reason, as a lockout plugin would.
+  std::string refuseLogins;
   WordPressLogin subscriber;     // a Subscriber
   std::string version;           // WordPress's own, "6.1.9" or "6.8.12"
   bool plainPermalinks = false;  // else pretty ones: /%postname%/
