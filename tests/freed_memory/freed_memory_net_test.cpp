@@ -15,6 +15,7 @@
 #include "vault/wallet_access.h"
 #include "wallet/base58.h"
 #include "wallet/hex.h"
+#include "wallet/http_client.h"
 
 namespace quillmere {
 namespace {
@@ -61,7 +62,7 @@ std::vector<ScriptedRoute> siteRoutes() {
 
 class FreedMemoryNetTest : public test::NetTest {
  protected:
-  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_ALL); }
+  static void SetUpTestSuite() { ASSERT_TRUE(initHttpClient()); }
   static void TearDownTestSuite() { curl_global_cleanup(); }
   void SetUp() override {
     NetTest::SetUp();
