@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wide_text.h"
 #include "freed_block_watch.h"
 #include "site/site_settings.h"
 #include "test_support.h"
@@ -73,20 +74,36 @@ TEST_F(FreedMemoryTest, ConnectingFreesNoMnemonic) {
   EXPECT_TRUE(found.empty()) << test::describeFindings(found);
 }
 
-TEST_F(FreedMemoryTest, SavingAndLoadingTheSettingsFreeNoPassword) {
-  // An application password as WordPress gives it, and a short one that fits inside a
-  // string object without a block of its own.
-  for (const char* password : {"abcdEFGHijklMNOPqrstUVWX", "Pw-9short"}) {
-    siteSettings() = SiteSettings{"shop.test", "admin", password};
-    test::setFreedBlockNeedles({password});
+// The bytes of a wide text, as a needle.
+std::string wideBytes(const std::wstring& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+}
+
+TEST_F(FreedMemoryTest, TakingSavingAndLoadingTheSettingsFreeNoPassword) {
+  // An application password as WordPress shows it, and a short one that fits inside a string
+  // object without a block of its own.
+  const struct {
+    std::wstring typed;
+    std::string pass;
+  } cases[] = {
+      {L" abcd EFGH ijkl MNOP qrst UVWX ", "abcdEFGHijklMNOPqrstUVWX"},
+      {L"Pw-9short", "Pw-9short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pass);
+    const std::wstring shown(c.pass.begin(), c.pass.end());
+    test::setFreedBlockNeedles({c.pass, wideBytes(c.typed), wideBytes(shown)});
 
     test::armFreedBlockWatch();
+    // From the field, as the settings window takes it, and back into it to be shown.
+    siteSettings() = SiteSettings{"shop.test", "admin", passwordOfControlText(c.typed)};
+    EXPECT_EQ(std::wstring_view(secretUtf8ToWide(siteSettings().pass)), shown);
     EXPECT_TRUE(saveSiteSettings("alice"));
     loadSiteSettings();
-    EXPECT_EQ(siteSettings().pass, password);
+    EXPECT_EQ(std::string_view(siteSettings().pass), c.pass);
     siteSettings() = SiteSettings{};
     const std::vector<std::string> found = test::disarmFreedBlockWatch();
-    EXPECT_TRUE(found.empty()) << password << ": " << test::describeFindings(found);
+    EXPECT_TRUE(found.empty()) << test::describeFindings(found);
   }
 }
 
