@@ -16,6 +16,8 @@ namespace quillmere {
 
 // A top-level member whose string value is kept out of the document.
 struct SecretMember {
+  SecretMember(std::string_view memberName) : name(memberName) {}
+
   std::string_view name;
   // The member is there with a string value, which value holds; the document then lacks it.
   bool found = false;
