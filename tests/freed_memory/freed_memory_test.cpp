@@ -2,12 +2,14 @@
 // a copy still in it: each operation runs under the freed-block watch, which looks at every
 // block freed in the process while it runs.
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/wide_text.h"
 #include "freed_block_watch.h"
+#include "site/job_inputs.h"
 #include "site/site_settings.h"
 #include "test_support.h"
 #include "test_wallets.h"
@@ -99,6 +101,10 @@ TEST_F(FreedMemoryTest, TakingSavingAndLoadingTheSettingsFreeNoPassword) {
     siteSettings() = SiteSettings{"shop.test", "admin", passwordOfControlText(c.typed)};
     EXPECT_EQ(std::wstring_view(secretUtf8ToWide(siteSettings().pass)), shown);
     EXPECT_TRUE(saveSiteSettings("alice"));
+    // The copy a job takes, in a block of its own as on a worker thread's state.
+    auto job = std::make_unique<JobInputs>(JobInputs{"alice", "shop.test", "admin",
+                                                     siteSettings().pass, {}});
+    job.reset();
     loadSiteSettings();
     EXPECT_EQ(std::string_view(siteSettings().pass), c.pass);
     siteSettings() = SiteSettings{};
