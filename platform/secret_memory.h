@@ -55,5 +55,4 @@ void wipeSecret(std::basic_string<Char, std::char_traits<Char>, Allocator>& text
   text.clear();
 }
 
-
 }  // namespace quillmere

@@ -169,8 +169,8 @@ bool readFile(const std::string& path, SecretString& bytes) {
   LARGE_INTEGER size{};
   // One byte more than the file has, so that the end shows without growing; a file that grew
   // meanwhile grows the string, whose allocator wipes the block it leaves.
-  const bool sized = GetFileSizeEx(file.handle, &size) && size.QuadPart > 0 &&
-                     size.QuadPart < 0x40000000;
+  const bool sized =
+      GetFileSizeEx(file.handle, &size) && size.QuadPart > 0 && size.QuadPart < 0x40000000;
   bytes.resize(sized ? static_cast<std::size_t>(size.QuadPart) + 1 : 4096);
   std::size_t got = 0;
   for (;;) {

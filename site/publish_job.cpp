@@ -84,9 +84,9 @@ std::string publishNameJob(const JobInputs& in) {
            ", so it would not be found.";
 
   // The body carries the password: built and written out in wiped memory.
-  const SecretJson body = {{"address", address},    {"alias", in.alias},
+  const SecretJson body = {{"address", address},      {"alias", in.alias},
                            {"house", housePaymail()}, {"login_pass", in.pass},
-                           {"login_user", in.user}, {"pubkey", pubkey}};
+                           {"login_user", in.user},   {"pubkey", pubkey}};
   const SiteReply reply = siteRequest("POST", routeUrl(routes, "/quillmere/v1/name"),
                                       secretJsonText(body, -1), in.user, in.pass, in.timeouts);
   if (std::string refusal = loginErrorText(reply); !refusal.empty()) return refusal;

@@ -10,8 +10,8 @@ namespace quillmere {
 
 // What the settings window holds. Window thread only; a job works on a copy.
 struct SiteSettings {
-  std::string site;  // as typed (trimmed); normalised only when used
-  std::string user;  // the WordPress user name (trimmed)
+  std::string site;   // as typed (trimmed); normalised only when used
+  std::string user;   // the WordPress user name (trimmed)
   SecretString pass;  // the application password in clear, without spaces
 };
 

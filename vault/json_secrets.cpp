@@ -151,9 +151,9 @@ class Reader {
       return dom_.string(text);
     }
     if (c == '-' || (c >= '0' && c <= '9')) return number();
-    for (const auto& [word, kind] : {std::pair{std::string_view("true"), 1},
-                                     std::pair{std::string_view("false"), 0},
-                                     std::pair{std::string_view("null"), 2}}) {
+    for (const auto& [word, kind] :
+         {std::pair{std::string_view("true"), 1}, std::pair{std::string_view("false"), 0},
+          std::pair{std::string_view("null"), 2}}) {
       if (text_.substr(pos_).starts_with(word)) {
         pos_ += word.size();
         return kind == 2 ? dom_.null() : dom_.boolean(kind == 1);
@@ -286,16 +286,34 @@ class Reader {
     if (pos_ == text_.size()) return false;
     const char c = text_[pos_++];
     switch (c) {
-      case '"': out += '"'; return true;
-      case '\\': out += '\\'; return true;
-      case '/': out += '/'; return true;
-      case 'b': out += '\b'; return true;
-      case 'f': out += '\f'; return true;
-      case 'n': out += '\n'; return true;
-      case 'r': out += '\r'; return true;
-      case 't': out += '\t'; return true;
-      case 'u': break;
-      default: return false;
+      case '"':
+        out += '"';
+        return true;
+      case '\\':
+        out += '\\';
+        return true;
+      case '/':
+        out += '/';
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
+      case 'u':
+        break;
+      default:
+        return false;
     }
     char32_t unit = 0;
     if (!hex4(unit)) return false;
@@ -323,8 +341,7 @@ class Reader {
 
 }  // namespace
 
-Json parseJsonWithSecrets(std::string_view text, std::span<SecretMember> secrets,
-                          bool wholeText) {
+Json parseJsonWithSecrets(std::string_view text, std::span<SecretMember> secrets, bool wholeText) {
   for (SecretMember& secret : secrets) {
     secret.found = false;
     wipeSecret(secret.value);

@@ -34,7 +34,7 @@ struct OrdItem {
 
 struct WalletState {
   SecretString mnemonic;  // as stored; empty for a key-only wallet
-  bool is_hd = false;    // the document carried a mnemonic
+  bool is_hd = false;     // the document carried a mnemonic
   bool backup = false;
   // Slot 1 bounds the payment key index, slot 5 is the ordinals key index; the others are
   // only carried back to the file.

@@ -46,8 +46,7 @@ std::mutex findingsMutex;
 thread_local bool inHook = false;
 
 bool holds(const unsigned char* block, std::size_t size, const Needle& needle) {
-  if (needle.size < Chunk)
-    return memmem(block, size, needle.bytes, needle.size) != nullptr;
+  if (needle.size < Chunk) return memmem(block, size, needle.bytes, needle.size) != nullptr;
   for (std::size_t at = 0; at + Chunk <= needle.size; at += Chunk) {
     if (memmem(block, size, needle.bytes + at, Chunk)) return true;
   }
@@ -87,7 +86,8 @@ extern "C" void free(void* block) {
 
 // A block that realloc moves is given back inside glibc, past free(): it is moved here instead.
 extern "C" void* realloc(void* block, std::size_t size) {
-  if (!block || needleCount.load(std::memory_order_acquire) == 0) return __libc_realloc(block, size);
+  if (!block || needleCount.load(std::memory_order_acquire) == 0)
+    return __libc_realloc(block, size);
   if (size == 0) {
     free(block);
     return nullptr;

@@ -102,8 +102,8 @@ TEST_F(FreedMemoryTest, TakingSavingAndLoadingTheSettingsFreeNoPassword) {
     EXPECT_EQ(std::wstring_view(secretUtf8ToWide(siteSettings().pass)), shown);
     EXPECT_TRUE(saveSiteSettings("alice"));
     // The copy a job takes, in a block of its own as on a worker thread's state.
-    auto job = std::make_unique<JobInputs>(JobInputs{"alice", "shop.test", "admin",
-                                                     siteSettings().pass, {}});
+    auto job = std::make_unique<JobInputs>(
+        JobInputs{"alice", "shop.test", "admin", siteSettings().pass, {}});
     job.reset();
     loadSiteSettings();
     EXPECT_EQ(std::string_view(siteSettings().pass), c.pass);
