@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ TEST(JsonWithSecrets, ReadsEveryTextAsNlohmannDoes) {
       "01",
       "[] ]",
       "{} \n\t\r",
+      std::string("[1] \0 trailing", 13),
       nestedArrays(limit, "1"),
       // Texts it refuses.
       "",
@@ -92,7 +94,7 @@ TEST(JsonWithSecrets, ReadsEveryTextAsNlohmannDoes) {
       "\xEF\xBB{}",
       "\xEF\xBB\xBF",
   };
-  SecretMember none[] = {{"unused"}};
+  const std::span<SecretMember> none;
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::PrintToString(text));
     EXPECT_EQ(describe(parseJsonWithSecrets(text, none)), describe(parseFirstJsonValue(text)));

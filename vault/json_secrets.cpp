@@ -57,7 +57,8 @@ class Reader {
         if (open_.empty()) {
           if (!wholeText) return true;
           skipSpace();
-          return pos_ == text_.size();
+          // nlohmann's lexer takes a NUL byte for the end of the input.
+          return pos_ == text_.size() || text_[pos_] == '\0';
         }
         skipSpace();
         if (pos_ == text_.size()) return false;
