@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "site/site_settings.h"
 #include "vault/app_binding.h"
+#include "wallet/http_client.h"
 
 namespace quillmere {
 
@@ -80,7 +81,7 @@ int run(HINSTANCE instance, int showCommand) {
     if (createMainWindow(showCommand)) {
       // Nothing before the window needs the HTTP library; its global set-up is not
       // thread-safe, so it comes before the first thread.
-      curl_global_init(CURL_GLOBAL_ALL);
+      initHttpClient();
       curlReady = true;
       // The wallet load may derive keys and wait for the vault lock: never before the window.
       startWalletLoad();

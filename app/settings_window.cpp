@@ -128,10 +128,32 @@ void createControls(HWND window) {
     SendMessageW(GetDlgItem(window, id), WM_SETFONT, reinterpret_cast<WPARAM>(s.body), FALSE);
 }
 
+// The password field's text, read through wiped buffers only.
+SecretString passwordFieldText(HWND window) {
+  HWND field = GetDlgItem(window, PasswordEdit);
+  const int length = field ? GetWindowTextLengthW(field) : 0;
+  if (length <= 0) return {};
+  SecretWideString buffer(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(field, buffer.data(), length + 1);
+  buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return passwordOfControlText(buffer);
+}
+
+// The edit control frees its text unwiped when it goes; a text of the same length is written
+// over the password first, which the control keeps in the same buffer.
+void overwritePasswordField(HWND window) {
+  HWND field = GetDlgItem(window, PasswordEdit);
+  const int length = field ? GetWindowTextLengthW(field) : 0;
+  if (length <= 0) return;
+  SetWindowTextW(field, std::wstring(static_cast<std::size_t>(length), L'*').c_str());
+  SendMessageW(field, EM_EMPTYUNDOBUFFER, 0, 0);
+}
+
 void closeSettings(HWND window) {
   takeSettingsFields();
   saveSiteSettings(controlText(shell().main, NameEdit));
   refreshNameHint();
+  overwritePasswordField(window);
   DestroyWindow(window);
 }
 
@@ -140,7 +162,7 @@ void flipPassword(HWND window) {
   s.showPassword = !s.showPassword;
   HWND field = GetDlgItem(window, PasswordEdit);
   if (s.showPassword && GetWindowTextLengthW(field) == 0 && !siteSettings().pass.empty())
-    SetWindowTextW(field, utf8ToWide(siteSettings().pass).c_str());
+    SetWindowTextW(field, secretUtf8ToWide(siteSettings().pass).c_str());
   SendMessageW(field, EM_SETPASSWORDCHAR, s.showPassword ? 0 : MaskCharacter, 0);
   InvalidateRect(field, nullptr, TRUE);
   InvalidateRect(GetDlgItem(window, EyeButton), nullptr, FALSE);
@@ -236,10 +258,10 @@ void takeSettingsFields() {
   SiteSettings& settings = siteSettings();
   settings.site = controlText(window, SiteEdit);
   settings.user = controlText(window, UserEdit);
-  std::string pass = controlText(window, PasswordEdit);
+  SecretString pass = passwordFieldText(window);
   if (pass.empty()) return;
-  std::erase(pass, ' ');
-  settings.pass = std::move(pass);
+  // The old password goes with pass, wiped.
+  settings.pass.swap(pass);
 }
 
 int settingsWindowDpi() {

@@ -50,7 +50,8 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
   return value;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
+template <class Text>
+void appendUtf8(Text& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -68,10 +69,9 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace
-
-std::wstring utf8ToWide(std::string_view text) {
-  std::wstring wide;
+template <class Wide>
+Wide toWide(std::string_view text) {
+  Wide wide;
   wide.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const char32_t c = nextCodePoint(text, i);
@@ -87,9 +87,12 @@ std::wstring utf8ToWide(std::string_view text) {
   return wide;
 }
 
-std::string wideToUtf8(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
+template <class Text>
+Text toUtf8(std::wstring_view text) {
+  Text out;
+  // Room for the longest form up front: a password must not leave copies of itself in blocks
+  // that a growing string gives back.
+  out.reserve(text.size() * 3);
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = static_cast<char32_t>(text[i]);
     if constexpr (sizeof(wchar_t) == 2) c &= 0xFFFF;
@@ -104,6 +107,36 @@ std::string wideToUtf8(std::wstring_view text) {
     appendUtf8(out, c);
   }
   return out;
+}
+
+bool isCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+std::wstring utf8ToWide(std::string_view text) {
+  return toWide<std::wstring>(text);
+}
+
+SecretWideString secretUtf8ToWide(std::string_view text) {
+  return toWide<SecretWideString>(text);
+}
+
+std::string wideToUtf8(std::wstring_view text) {
+  return toUtf8<std::string>(text);
+}
+
+SecretString passwordOfControlText(std::wstring_view text) {
+  SecretString pass = toUtf8<SecretString>(text);
+  std::size_t end = pass.size();
+  while (end > 0 && isCSpace(pass[end - 1])) --end;
+  std::size_t begin = 0;
+  while (begin < end && isCSpace(pass[begin])) ++begin;
+  pass.resize(end);
+  pass.erase(0, begin);
+  std::erase(pass, ' ');
+  return pass;
 }
 
 std::string controlTextOf(std::wstring_view text) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/secret_memory.h"
+
 namespace quillmere::platform {
 
 // ---- Paths and folders ------------------------------------------------------------------
@@ -44,6 +46,9 @@ std::string programFileName(std::string_view stem);
 
 // Reads a whole file as bytes. False when it cannot be opened or read.
 bool readFile(const std::string& path, std::string& bytes);
+// The same for a file that holds a secret: the bytes are read straight into wiped memory, with
+// no buffer of their own on the way.
+bool readFile(const std::string& path, SecretString& bytes);
 
 struct WriteOptions {
   // Text mode: "\n" becomes "\r\n" on Windows; nothing changes elsewhere.
@@ -103,7 +108,7 @@ std::int64_t unixTimeSeconds();
 // an owner-only (0600) file in the user's config folder. False on any failure; a sealed blob
 // from another user, machine or scheme does not open.
 bool protectForUser(std::string_view plain, std::string& sealed);
-bool unprotectForUser(std::string_view sealed, std::string& plain);
+bool unprotectForUser(std::string_view sealed, SecretString& plain);
 
 // ---- DNS --------------------------------------------------------------------------------
 

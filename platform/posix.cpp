@@ -113,6 +113,32 @@ bool readFile(const std::string& path, std::string& bytes) {
   }
 }
 
+bool readFile(const std::string& path, SecretString& bytes) {
+  wipeSecret(bytes);
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd.fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  // One byte more than the file has, so that the end shows without growing; a file that grew
+  // meanwhile grows the string, whose allocator wipes the block it leaves.
+  bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t n = ::read(fd.fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      wipeSecret(bytes);
+      return false;
+    }
+    if (n == 0) {
+      bytes.resize(got);
+      return true;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+}
+
 bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteOptions options) {
   if (path.empty()) return false;
   const FileWriteScope writing;

@@ -133,6 +133,10 @@ unsigned char* bytesOf(std::string& text) {
   return reinterpret_cast<unsigned char*>(text.data());
 }
 
+unsigned char* bytesOf(SecretString& text) {
+  return reinterpret_cast<unsigned char*>(text.data());
+}
+
 }  // namespace
 
 bool protectForUser(std::string_view plain, std::string& sealed) {
@@ -162,8 +166,8 @@ bool protectForUser(std::string_view plain, std::string& sealed) {
   return true;
 }
 
-bool unprotectForUser(std::string_view sealed, std::string& plain) {
-  plain.clear();
+bool unprotectForUser(std::string_view sealed, SecretString& plain) {
+  wipeSecret(plain);
   if (sealed.size() < 1 + NonceSize + TagSize || sealed[0] != static_cast<char>(BlobVersion) ||
       sealed.size() > static_cast<std::size_t>(INT_MAX))
     return false;
@@ -180,7 +184,7 @@ bool unprotectForUser(std::string_view sealed, std::string& plain) {
   unsigned char tag[TagSize];
   std::copy(cipherText + cipherSize, cipherText + cipherSize + TagSize, tag);
 
-  std::string result(cipherSize, '\0');
+  SecretString result(cipherSize, '\0');
   int length = 0;
   const bool ok =
       EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.bytes, nonce) == 1 &&

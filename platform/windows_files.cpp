@@ -1,6 +1,7 @@
 // Files, folders and the vault's byte lock on Windows.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -38,8 +39,9 @@ bool writeAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
-std::string withCrLf(std::string_view bytes) {
-  std::string out;
+// The text may be a wallet file with its mnemonic: the copy lives in wiped memory.
+SecretString withCrLf(std::string_view bytes) {
+  SecretString out;
   out.reserve(bytes.size() + bytes.size() / 16);
   for (char c : bytes) {
     if (c == '\n') out += '\r';
@@ -159,13 +161,42 @@ bool readFile(const std::string& path, std::string& bytes) {
   }
 }
 
+bool readFile(const std::string& path, SecretString& bytes) {
+  wipeSecret(bytes);
+  Handle file(CreateFileW(widePath(path).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  LARGE_INTEGER size{};
+  // One byte more than the file has, so that the end shows without growing; a file that grew
+  // meanwhile grows the string, whose allocator wipes the block it leaves.
+  const bool sized =
+      GetFileSizeEx(file.handle, &size) && size.QuadPart > 0 && size.QuadPart < 0x40000000;
+  bytes.resize(sized ? static_cast<std::size_t>(size.QuadPart) + 1 : 4096);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+    const std::size_t room = std::min<std::size_t>(bytes.size() - got, 0x40000000);
+    DWORD n = 0;
+    if (!ReadFile(file.handle, bytes.data() + got, static_cast<DWORD>(room), &n, nullptr)) {
+      wipeSecret(bytes);
+      return false;
+    }
+    if (n == 0) {
+      bytes.resize(got);
+      return true;
+    }
+    got += n;
+  }
+}
+
 bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteOptions options) {
   if (path.empty()) return false;
   const FileWriteScope writing;
   const std::wstring target = widePath(path);
   const std::wstring temp = widePath(path + ".tmp");
   if (target.empty() || temp.empty()) return false;
-  const std::string converted = options.text ? withCrLf(bytes) : std::string();
+  const SecretString converted = options.text ? withCrLf(bytes) : SecretString();
   const std::string_view content = options.text ? std::string_view(converted) : bytes;
   if (!writeNewFile(temp, content)) {
     DeleteFileW(temp.c_str());

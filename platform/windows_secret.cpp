@@ -45,8 +45,8 @@ bool protectForUser(std::string_view plain, std::string& sealed) {
   return true;
 }
 
-bool unprotectForUser(std::string_view sealedBytes, std::string& plain) {
-  plain.clear();
+bool unprotectForUser(std::string_view sealedBytes, SecretString& plain) {
+  wipeSecret(plain);
   if (sealedBytes.empty() || sealedBytes.size() > INT_MAX) return false;
   DATA_BLOB in = inputBlob(sealedBytes);
   LocalBlob out;

@@ -20,10 +20,9 @@ constexpr std::array<std::int8_t, 256> decodeTable() {
 
 constexpr std::array<std::int8_t, 256> DecodeTable = decodeTable();
 
-}  // namespace
-
-std::string base64Encode(std::string_view bytes) {
-  std::string text;
+template <class Text>
+Text encode(std::string_view bytes) {
+  Text text;
   text.reserve((bytes.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
@@ -47,6 +46,16 @@ std::string base64Encode(std::string_view bytes) {
     text += '=';
   }
   return text;
+}
+
+}  // namespace
+
+std::string base64Encode(std::string_view bytes) {
+  return encode<std::string>(bytes);
+}
+
+SecretString base64EncodeSecret(std::string_view bytes) {
+  return encode<SecretString>(bytes);
 }
 
 std::string base64Decode(std::string_view text) {

@@ -4,10 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/secret_memory.h"
+
 namespace quillmere {
 
 // Standard base64 (RFC 4648, "+" and "/"), the last group filled up with "=".
 std::string base64Encode(std::string_view bytes);
+// The same into wiped memory, for bytes that are a secret (the Basic credentials).
+SecretString base64EncodeSecret(std::string_view bytes);
 
 // Never fails: every character outside the alphabet, "=" and white space included, is
 // skipped, and bits left over at the end (fewer than 8) are dropped. So a text of 4

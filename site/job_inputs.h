@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/secret_memory.h"
 #include "site/site_request.h"
 
 namespace quillmere {
@@ -12,9 +13,13 @@ struct JobInputs {
   std::string alias;  // the name field's text, trimmed and lower-cased
   std::string site;
   std::string user;
-  std::string pass;
+  SecretString pass;
   // The site's time limits; tests shorten them.
   SiteTimeouts timeouts;
+
+  // A short password sits inside the object, which may live in a block of its own (a worker
+  // thread's state): it is wiped with the object.
+  ~JobInputs() { wipeSecret(pass); }
 };
 
 // Tells Kivo that the names of this PC changed: the registered message

@@ -83,10 +83,12 @@ std::string publishNameJob(const JobInputs& in) {
            ", but payers look for the name at the root of " + site.host +
            ", so it would not be found.";
 
-  const Json body = {{"address", address},    {"alias", in.alias},     {"house", housePaymail()},
-                     {"login_pass", in.pass}, {"login_user", in.user}, {"pubkey", pubkey}};
+  // The body carries the password: built and written out in wiped memory.
+  const SecretJson body = {{"address", address},      {"alias", in.alias},
+                           {"house", housePaymail()}, {"login_pass", in.pass},
+                           {"login_user", in.user},   {"pubkey", pubkey}};
   const SiteReply reply = siteRequest("POST", routeUrl(routes, "/quillmere/v1/name"),
-                                      jsonText(body, -1), in.user, in.pass, in.timeouts);
+                                      secretJsonText(body, -1), in.user, in.pass, in.timeouts);
   if (std::string refusal = loginErrorText(reply); !refusal.empty()) return refusal;
   if (reply.status == 404) return "Install the plugin first.";
   if (!isSuccess(reply.status)) {

@@ -20,9 +20,10 @@ std::string removeNameJob(const JobInputs& in) {
   if (routes.state != PluginState::Current)
     return "Press Install plugin and upload the zip over the one on the site.";
 
-  const Json body = {{"alias", in.alias}, {"login_pass", in.pass}, {"login_user", in.user}};
+  // The body carries the password: built and written out in wiped memory.
+  const SecretJson body = {{"alias", in.alias}, {"login_pass", in.pass}, {"login_user", in.user}};
   const SiteReply reply = siteRequest("DELETE", routeUrl(routes, "/quillmere/v1/name"),
-                                      jsonText(body, -1), in.user, in.pass, in.timeouts);
+                                      secretJsonText(body, -1), in.user, in.pass, in.timeouts);
   if (std::string refusal = loginErrorText(reply); !refusal.empty()) return refusal;
   if (reply.status == 404) return "Install the plugin first.";
   if (reply.status < 200 || reply.status > 299) return "The site kept the name.";

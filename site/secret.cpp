@@ -5,17 +5,17 @@
 
 namespace quillmere {
 
-std::string protectSecret(const std::string& plain) {
+std::string protectSecret(std::string_view plain) {
   std::string sealed;
   if (!platform::protectForUser(plain, sealed)) return {};
   return base64Encode(sealed);
 }
 
-std::string unprotectSecret(const std::string& text) {
+SecretString unprotectSecret(const std::string& text) {
   if (text.empty()) return {};
   const std::string sealed = base64Decode(text);
   if (sealed.empty()) return {};
-  std::string plain;
+  SecretString plain;
   if (!platform::unprotectForUser(sealed, plain)) return {};
   return plain;
 }

@@ -2,14 +2,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "platform/secret_memory.h"
 
 namespace quillmere {
 
 // Base64 of the sealed bytes, or empty when sealing failed.
-std::string protectSecret(const std::string& plain);
+std::string protectSecret(std::string_view plain);
 
 // The clear text, or empty when the text is empty, holds no bytes, or does not open for this
 // user (another account's or machine's blob, a damaged one, a lost key).
-std::string unprotectSecret(const std::string& text);
+SecretString unprotectSecret(const std::string& text);
 
 }  // namespace quillmere

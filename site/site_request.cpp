@@ -39,9 +39,9 @@ using HeaderList = std::unique_ptr<curl_slist, SlistCleanup>;
 using UrlHandle = std::unique_ptr<CURLU, UrlCleanup>;
 using CurlText = std::unique_ptr<char, CurlFree>;
 
-bool appendHeader(HeaderList& list, const std::string& line) {
+bool appendHeader(HeaderList& list, const char* line) {
   // On failure the list stays as it was and still belongs to us.
-  curl_slist* head = curl_slist_append(list.get(), line.c_str());
+  curl_slist* head = curl_slist_append(list.get(), line);
   if (!head) return false;
   (void)list.release();
   list.reset(head);
@@ -84,8 +84,8 @@ long millisecondsLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-SiteReply siteRequest(const std::string& method, const std::string& url, const std::string& body,
-                      const std::string& user, const std::string& pass, SiteTimeouts timeouts) {
+SiteReply siteRequest(const std::string& method, const std::string& url, std::string_view body,
+                      const std::string& user, std::string_view pass, SiteTimeouts timeouts) {
   SiteReply reply;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeouts.transferSeconds);
   EasyHandle handle(curl_easy_init());
@@ -114,12 +114,19 @@ SiteReply siteRequest(const std::string& method, const std::string& url, const s
   std::string siteOrigin;
   const bool withLogin = !user.empty();
   if (ok && withLogin) {
-    const std::string credentials = user + ":" + pass;
+    // The login in every form it takes here stays in wiped memory; libcurl keeps its own
+    // copies, which its memory functions wipe.
+    SecretString credentials;
+    credentials.reserve(user.size() + 1 + pass.size());
+    credentials.append(user).append(1, ':').append(pass);
     // A URL that does not parse leaves the origin empty, which no redirect matches; curl then
     // refuses the URL itself.
     originOf(url.c_str(), siteOrigin);
-    const std::string auth = "X-Quillmere-Auth: Basic " + base64Encode(credentials);
-    ok = appendHeader(withBody, auth) && appendHeader(withoutBody, auth) &&
+    const SecretString encoded = base64EncodeSecret(credentials);
+    SecretString auth;
+    auth.reserve(32 + encoded.size());
+    auth.append("X-Quillmere-Auth: Basic ").append(encoded);
+    ok = appendHeader(withBody, auth.c_str()) && appendHeader(withoutBody, auth.c_str()) &&
          curl_easy_setopt(h, CURLOPT_USERPWD, credentials.c_str()) == CURLE_OK &&
          curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK;
   }

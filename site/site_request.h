@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quillmere {
 
@@ -37,7 +38,10 @@ struct SiteTimeouts {
 // login would go with it.
 //
 // Blocking: worker threads only. The HTTP client must have been initialised for the process.
-SiteReply siteRequest(const std::string& method, const std::string& url, const std::string& body,
-                      const std::string& user, const std::string& pass, SiteTimeouts timeouts = {});
+//
+// The body and the password may hold secrets: nothing here copies them outside memory that is
+// wiped when released (libcurl's own copies included, once initHttpClient set it up).
+SiteReply siteRequest(const std::string& method, const std::string& url, std::string_view body,
+                      const std::string& user, std::string_view pass, SiteTimeouts timeouts = {});
 
 }  // namespace quillmere

@@ -39,6 +39,7 @@ std::string paynameFolder() {
 
 void loadSiteSettings() {
   SiteSettings& settings = siteSettings();
+  wipeSecret(settings.pass);
   settings = SiteSettings{};
   const Json file = readJsonFile(settingsPath());
   if (!file.is_object()) return;

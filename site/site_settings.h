@@ -4,13 +4,15 @@
 
 #include <string>
 
+#include "platform/secret_memory.h"
+
 namespace quillmere {
 
 // What the settings window holds. Window thread only; a job works on a copy.
 struct SiteSettings {
-  std::string site;  // as typed (trimmed); normalised only when used
-  std::string user;  // the WordPress user name (trimmed)
-  std::string pass;  // the application password in clear, without spaces
+  std::string site;   // as typed (trimmed); normalised only when used
+  std::string user;   // the WordPress user name (trimmed)
+  SecretString pass;  // the application password in clear, without spaces
 };
 
 // The one record of the process, all empty at start.

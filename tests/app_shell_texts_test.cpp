@@ -39,6 +39,21 @@ TEST(ControlText, TrimsButKeepsInnerSpaces) {
   EXPECT_EQ(controlTextOf(L""), "");
 }
 
+TEST(ControlText, APasswordLosesEverySpaceButNothingElse) {
+  const struct {
+    const wchar_t* field;
+    const char* pass;
+  } cases[] = {
+      {L" abcd EFGH ijkl MNOP qrst UVWX \r\n", "abcdEFGHijklMNOPqrstUVWX"},
+      {L"\t a\tb \n", "a\tb"},
+      {L"p\x00E9ss w\x20ACrd", "p\xC3\xA9ssw\xE2\x82\xACrd"},
+      {L"   ", ""},
+      {L"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(std::string_view(passwordOfControlText(c.field)), c.pass) << c.pass;
+}
+
 TEST(NameHint, Table) {
   struct Case {
     const char* field;

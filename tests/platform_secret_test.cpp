@@ -22,9 +22,9 @@ TEST_F(UserProtectionTest, AnyBytesComeBackAndNeverStandInTheBlob) {
     if (plain.size() >= 8) {
       EXPECT_EQ(sealed.find(plain), std::string::npos) << plain.size();
     }
-    std::string opened = "left over";
+    SecretString opened = "left over";
     ASSERT_TRUE(platform::unprotectForUser(sealed, opened)) << plain.size();
-    EXPECT_EQ(opened, plain);
+    EXPECT_EQ(std::string_view(opened), plain);
   }
 }
 
@@ -46,7 +46,7 @@ TEST_F(UserProtectionTest, ADamagedBlobIsRefusedAndYieldsNothing) {
       {"not a blob", "not a sealed blob at all"},
   };
   for (const auto& [what, blob] : cases) {
-    std::string opened = "left over";
+    SecretString opened = "left over";
     EXPECT_FALSE(platform::unprotectForUser(blob, opened)) << what;
     EXPECT_EQ(opened, "") << what;
   }
@@ -61,9 +61,9 @@ TEST_F(UserProtectionTest, NoDamagedByteOpensToOtherBytes) {
   for (std::size_t at = 0; at < sealed.size(); ++at) {
     std::string damaged = sealed;
     damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
-    std::string opened = "left over";
+    SecretString opened = "left over";
     if (platform::unprotectForUser(damaged, opened))
-      EXPECT_EQ(opened, plain) << "byte " << at;
+      EXPECT_EQ(std::string_view(opened), plain) << "byte " << at;
     else
       EXPECT_EQ(opened, "") << "byte " << at;
   }

@@ -25,7 +25,7 @@ class SiteJobsTest : public test::WalletTest {
   }
   static JobInputs inputs(std::string alias, std::string site = "shop.invalid",
                           std::string user = "admin", std::string pass = "abcd efgh") {
-    return {std::move(alias), std::move(site), std::move(user), std::move(pass), {}};
+    return {std::move(alias), std::move(site), std::move(user), SecretString(pass), {}};
   }
 };
 

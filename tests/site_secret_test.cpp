@@ -66,8 +66,12 @@ class SecretTest : public test::TempDataRoot {
     EXPECT_TRUE(platform::protectForUser(plain, sealed));
     return sealed;
   }
+  // Through the wiped string the platform fills, starting from what plain held.
   static bool opens(std::string_view sealed, std::string& plain) {
-    return platform::unprotectForUser(sealed, plain);
+    SecretString opened(plain.data(), plain.size());
+    const bool ok = platform::unprotectForUser(sealed, opened);
+    plain.assign(opened.data(), opened.size());
+    return ok;
   }
 
  private:

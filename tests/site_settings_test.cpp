@@ -96,7 +96,7 @@ TEST_F(SiteSettingsTest, LoadKeepsWhatWasReadBeforeTheFirstBadMember) {
     test::onSmallStack(loadSiteSettings);
     EXPECT_EQ(siteSettings().site, c.site) << c.text;
     EXPECT_EQ(siteSettings().user, c.user) << c.text;
-    EXPECT_EQ(siteSettings().pass, c.pass) << c.text;
+    EXPECT_EQ(std::string_view(siteSettings().pass), c.pass) << c.text;
   }
 }
 

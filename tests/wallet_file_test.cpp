@@ -240,7 +240,7 @@ TEST_F(WalletFileTest, AnInvalidMnemonicLeavesItInTheStateAsNotHd) {
       std::string(test::MnemonicA).replace(std::string(test::MnemonicA).rfind(' ') + 1, 5, "zoo");
   writeWallet({{"mnemonic", wrongLast}});
   EXPECT_FALSE(loadWallet());
-  EXPECT_EQ(state().mnemonic, wrongLast);
+  EXPECT_EQ(std::string_view(state().mnemonic), wrongLast);
   EXPECT_FALSE(state().is_hd);
 }
 

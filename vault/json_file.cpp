@@ -23,4 +23,8 @@ std::string jsonText(const Json& value, int indent) {
   return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
+SecretString secretJsonText(const SecretJson& value, int indent) {
+  return value.dump(indent, ' ', false, SecretJson::error_handler_t::replace);
+}
+
 }  // namespace quillmere

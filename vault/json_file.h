@@ -5,9 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/secret_memory.h"
+
 namespace quillmere {
 
 using Json = nlohmann::json;
+
+// A document that holds a secret (a request body with the site password, a wallet file with
+// its mnemonic): every string, member and value lives in memory that is wiped when released,
+// and its text comes out as a SecretString.
+using SecretJson = nlohmann::basic_json<std::map, std::vector, SecretString, bool, std::int64_t,
+                                        std::uint64_t, double, WipingAllocator>;
 
 // Parses one complete JSON document. Anything that is not exactly one value (a parse error,
 // text after the value, nesting deeper than JsonNestingLimit) gives a discarded value: check
@@ -27,5 +35,6 @@ Json readJsonFile(const std::string& path);
 // text as raw UTF-8. Never throws: text that is not valid UTF-8 (which only a path from the
 // file system can bring in) has its bad bytes replaced by U+FFFD.
 std::string jsonText(const Json& value, int indent);
+SecretString secretJsonText(const SecretJson& value, int indent);
 
 }  // namespace quillmere

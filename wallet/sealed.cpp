@@ -1,6 +1,7 @@
 #include "wallet/sealed.h"
 
 #include "platform/platform.h"
+#include "vault/json_secrets.h"
 
 namespace quillmere {
 
@@ -21,9 +22,9 @@ bool walletIsSealed(const std::string& walletFile) {
   // The companion marks the wallet as locked whatever the wallet file holds; its content is
   // never read.
   if (platform::pathExists(walletFile + ".seal")) return true;
-  std::string bytes;
-  if (!platform::readFile(walletFile, bytes)) return false;
-  return isSealedDocument(parseJson(bytes));
+  // A wallet file that is not sealed holds the mnemonic: it is kept out of the document.
+  SecretMember secrets[] = {{"mnemonic"}, {"priv"}};
+  return isSealedDocument(readJsonFileWithSecrets(walletFile, secrets, /*wholeText=*/true));
 }
 
 }  // namespace quillmere

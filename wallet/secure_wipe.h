@@ -10,6 +10,8 @@
 
 #include <openssl/crypto.h>
 
+#include "platform/secret_memory.h"
+
 namespace quillmere {
 
 // Wipes the whole buffer, including any capacity beyond the current size that an earlier,

@@ -19,7 +19,7 @@ constexpr std::uint32_t OrdinalsAccount = HardenedIndex + 5;
 constexpr std::uint32_t IdentityAccount = HardenedIndex + 100;
 
 // Makes sure the cache holds a master key; PBKDF2 runs only when it holds no seed either.
-bool fillKeyCache(const std::string& mnemonic, KeyCache& cache) {
+bool fillKeyCache(std::string_view mnemonic, KeyCache& cache) {
   if (cache.master_valid) return true;
   if (mnemonic.empty()) return false;
   if (!cache.seed_valid) {
@@ -50,7 +50,7 @@ bool derivePrivateAlongPath(const KeyCache& cache, const KeyPath& path, std::str
 }
 
 // derivePathKeys for a key of which only the public side is kept.
-bool derivePublicOnly(const std::string& mnemonic, KeyCache& cache, const KeyPath& path,
+bool derivePublicOnly(std::string_view mnemonic, KeyCache& cache, const KeyPath& path,
                       std::string& publicHex, std::string& address) {
   std::string privateHex;
   const bool ok = derivePathKeys(mnemonic, cache, path, privateHex, publicHex, address);
@@ -68,7 +68,7 @@ void wipeKeyCache(KeyCache& cache) {
   cache.master_valid = false;
 }
 
-bool derivePathKeys(const std::string& mnemonic, KeyCache& cache, const KeyPath& path,
+bool derivePathKeys(std::string_view mnemonic, KeyCache& cache, const KeyPath& path,
                     std::string& privateHex, std::string& publicHex, std::string& address) {
   wipeString(privateHex);
   publicHex.clear();
@@ -92,7 +92,7 @@ void wipeWalletKeys(WalletKeys& keys) {
   keys = WalletKeys{};
 }
 
-bool deriveWalletKeys(const std::string& mnemonic, KeyCache& cache, std::uint32_t recv1,
+bool deriveWalletKeys(std::string_view mnemonic, KeyCache& cache, std::uint32_t recv1,
                       std::uint32_t recv5, std::uint32_t show, WalletKeys& keys) {
   wipeWalletKeys(keys);
   const std::uint32_t index = std::min(show, recv1);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quillmere {
 
@@ -29,7 +30,7 @@ using KeyPath = std::array<std::uint32_t, 5>;
 // and its checksum is not checked here: the loader does that before any derivation. The three
 // outputs are cleared first and are all empty after a failure; success means a non-empty
 // address.
-bool derivePathKeys(const std::string& mnemonic, KeyCache& cache, const KeyPath& path,
+bool derivePathKeys(std::string_view mnemonic, KeyCache& cache, const KeyPath& path,
                     std::string& privateHex, std::string& publicHex, std::string& address);
 
 struct WalletKeys {
@@ -51,7 +52,7 @@ void wipeWalletKeys(WalletKeys& keys);
 // key m/44'/236'/5'/0/recv5. True when the payment and identity keys exist; a failed ordinals
 // key only leaves ordinals_address empty. keys is emptied first and stays empty on failure.
 // Of the private keys only the payment key's is kept.
-bool deriveWalletKeys(const std::string& mnemonic, KeyCache& cache, std::uint32_t recv1,
+bool deriveWalletKeys(std::string_view mnemonic, KeyCache& cache, std::uint32_t recv1,
                       std::uint32_t recv5, std::uint32_t show, WalletKeys& keys);
 
 }  // namespace quillmere

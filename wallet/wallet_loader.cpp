@@ -5,6 +5,7 @@
 #include "vault/data_root.h"
 #include "vault/house_registry.h"
 #include "vault/json_file.h"
+#include "vault/json_secrets.h"
 #include "wallet/bip39.h"
 #include "wallet/sealed.h"
 #include "wallet/secp256k1.h"
@@ -87,18 +88,26 @@ bool readCommonMembers(const Json& document, WalletState& state) {
   return readOrdOwned(document, state.ord_owned) && readContacts(document, state.contacts);
 }
 
+// The members that hold the wallet's secret: they are read into wiped memory, never into the
+// document.
+struct WalletSecrets {
+  SecretMember members[2] = {{"mnemonic"}, {"priv"}};
+  SecretMember& mnemonic() { return members[0]; }
+  SecretMember& priv() { return members[1]; }
+};
+
 // Reads the wallet file's first JSON value. False when it cannot be read or parsed.
-bool readWalletDocument(Json& document) {
+bool readWalletDocument(Json& document, WalletSecrets& secrets) {
   const std::string path = walletFilePath();
   if (path.empty()) return false;
-  document = readJsonFile(path);
+  document = readJsonFileWithSecrets(path, secrets.members);
   return !document.is_discarded();
 }
 
 void resetForLoad(WalletState& state) {
   state.is_hd = false;
   state.backup = false;
-  wipeString(state.mnemonic);
+  wipeSecret(state.mnemonic);
   wipeKeyCache(state.key_cache);
   state.identity_pub_hex.clear();
   state.identity_address.clear();
@@ -119,8 +128,8 @@ void forgetKeys(WalletState& state) {
   wipeKeyCache(state.key_cache);
 }
 
-bool loadMnemonicWallet(const Json& document, WalletState& state) {
-  state.mnemonic = document["mnemonic"].get<std::string>();
+bool loadMnemonicWallet(const Json& document, SecretString& mnemonic, WalletState& state) {
+  state.mnemonic.swap(mnemonic);
   if (!mnemonicIsValid(state.mnemonic)) return false;
   state.is_hd = true;
   if (!readFlag(document, "backup", state.backup)) return false;
@@ -139,12 +148,14 @@ bool loadMnemonicWallet(const Json& document, WalletState& state) {
   return updateWalletKeys();
 }
 
-bool loadKeyOnlyWallet(const Json& document, WalletState& state) {
+bool loadKeyOnlyWallet(const Json& document, const SecretMember& priv, WalletState& state) {
   if (!document.is_object()) return false;
   wipeString(state.payment_priv_hex);
   state.payment_pub_hex.clear();
   state.payment_address.clear();
-  if (!readText(document, "priv", state.payment_priv_hex) ||
+  // A "priv" that is not a string stayed in the document, where readText refuses it.
+  if (priv.found) state.payment_priv_hex.assign(priv.value);
+  if ((!priv.found && !readText(document, "priv", state.payment_priv_hex)) ||
       !readText(document, "pub", state.payment_pub_hex) ||
       !readText(document, "address", state.payment_address))
     return false;
@@ -171,13 +182,13 @@ bool loadWallet() {
   if (!state.payment_priv_hex.empty() && !state.payment_address.empty()) return true;
   if (boundWalletId().empty()) return false;
   Json document;
-  if (!readWalletDocument(document)) return false;
+  WalletSecrets secrets;
+  if (!readWalletDocument(document, secrets)) return false;
   if (isSealedDocument(document)) return false;
   resetForLoad(state);
-  auto mnemonic = document.is_object() ? document.find("mnemonic") : document.end();
-  const bool loaded = document.is_object() && mnemonic != document.end() && mnemonic->is_string()
-                          ? loadMnemonicWallet(document, state)
-                          : loadKeyOnlyWallet(document, state);
+  const bool loaded = secrets.mnemonic().found
+                          ? loadMnemonicWallet(document, secrets.mnemonic().value, state)
+                          : loadKeyOnlyWallet(document, secrets.priv(), state);
   // The next call takes a key and an address in the state for a loaded wallet, so a load that
   // failed after reading them must not leave them there.
   if (!loaded) forgetKeys(state);
@@ -208,8 +219,11 @@ bool updateWalletKeys() {
 void refreshWallet() {
   WalletState& state = walletState();
   if (state.payment_priv_hex.empty() || state.payment_address.empty()) return;
+  // Only the counters, the avatar and the label are taken over; the mnemonic and key that
+  // come with them stay in wiped memory and go with it.
   Json document;
-  if (!readWalletDocument(document)) return;
+  WalletSecrets secrets;
+  if (!readWalletDocument(document, secrets)) return;
   if (isSealedDocument(document)) return;
   const std::uint32_t recv1 = state.recv[1];
   if (document.is_object()) {

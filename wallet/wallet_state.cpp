@@ -12,7 +12,7 @@ WalletState& walletState() {
 
 void wipeWalletState(WalletState& state) {
   wipeString(state.payment_priv_hex);
-  wipeString(state.mnemonic);
+  wipeSecret(state.mnemonic);
   wipeKeyCache(state.key_cache);
   state = WalletState{};
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/secret_memory.h"
 #include "wallet/contacts.h"
 #include "wallet/wallet_keys.h"
 
@@ -32,8 +33,8 @@ struct OrdItem {
 };
 
 struct WalletState {
-  std::string mnemonic;  // as stored; empty for a key-only wallet
-  bool is_hd = false;    // the document carried a mnemonic
+  SecretString mnemonic;  // as stored; empty for a key-only wallet
+  bool is_hd = false;     // the document carried a mnemonic
   bool backup = false;
   // Slot 1 bounds the payment key index, slot 5 is the ordinals key index; the others are
   // only carried back to the file.

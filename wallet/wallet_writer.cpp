@@ -25,11 +25,11 @@ Json ordItemDocument(const OrdItem& item) {
   return entry;
 }
 
+// Everything but the mnemonic, which joins the document only in wiped memory.
 Json walletDocument(const WalletState& state) {
   Json doc = {{"address", state.payment_address},
               {"backup", state.backup},
               {"identity", state.identity_address},
-              {"mnemonic", state.mnemonic},
               {"recv", state.recv},
               {"show", state.show},
               {"version", 2}};
@@ -59,15 +59,15 @@ bool saveWallet() {
   if (!state.is_hd || state.mnemonic.empty()) return false;
   const std::string path = walletFilePath();
   platform::createFolders(parentFolder(path));
-  Json doc = walletDocument(state);
-  std::string text = jsonText(doc, 2);
+  // The rest of the document is built as usual and carried over into one whose memory is wiped
+  // when released; only there is the mnemonic added, and the text made.
+  SecretJson doc = SecretJson::parse(jsonText(walletDocument(state), -1), nullptr, false);
+  if (!doc.is_object()) return false;
+  doc["mnemonic"] = state.mnemonic;
+  const SecretString text = secretJsonText(doc, 2);
   // Kivo keeps the wallet file open at times and rewrites it in place.
-  const bool saved = platform::writeFileAtomic(
-      path, text, {.text = true, .secret = true, .inPlaceFallback = true});
-  // The text holds the mnemonic; do not leave copies of it in freed memory.
-  wipeString(text);
-  wipeString(doc["mnemonic"].get_ref<std::string&>());
-  return saved;
+  return platform::writeFileAtomic(path, text,
+                                   {.text = true, .secret = true, .inPlaceFallback = true});
 }
 
 }  // namespace quillmere

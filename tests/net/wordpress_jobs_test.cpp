@@ -43,7 +43,7 @@ class WordPressJobsTest : public test::WordPressTest {
   }
   static void reset() { test::forgetWallet(); }
   JobInputs inputs(const std::string& alias, const std::string& site = "shop.test") const {
-    return {alias, site, wp().admin.login, wp().admin.password, {}};
+    return {alias, site, wp().admin.login, SecretString(wp().admin.password), {}};
   }
   std::string siteAliases() const {
     const Json status = rawRequest("GET", url(Status)).json();
@@ -233,7 +233,8 @@ TEST_F(WordPressJobsTest, PublishSaysWhenWordPressIsInAFolder) {
   const std::size_t logStart = test::fileSize(wp().accessLog);
   for (const char* typed : {"shop.test/blog", "https://shop.test/blog/"}) {
     SCOPED_TRACE(typed);
-    const JobInputs in = {"alice", typed, wp().blogAdmin.login, wp().blogAdmin.password, {}};
+    const JobInputs in = {
+        "alice", typed, wp().blogAdmin.login, SecretString(wp().blogAdmin.password), {}};
     EXPECT_EQ(publishNameJob(in),
               "WordPress is in /blog on shop.test, but payers look for the name at the root of "
               "shop.test, so it would not be found.");

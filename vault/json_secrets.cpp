@@ -1,0 +1,373 @@
+#include "vault/json_secrets.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "vault/json_limits.h"
+
+namespace quillmere {
+
+namespace {
+
+using DomBuilder = nlohmann::detail::json_sax_dom_parser<Json>;
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void appendUtf8(SecretString& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// One pass over the text with an explicit stack of open containers, so that no nesting can
+// recurse; values that are not secret go to nlohmann's DOM builder as its own parser would
+// hand them over.
+class Reader {
+ public:
+  Reader(std::string_view text, std::span<SecretMember> secrets, Json& result)
+      : text_(text), secrets_(secrets), dom_(result, /*allow_exceptions=*/false) {}
+
+  bool read(bool wholeText) {
+    if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+    for (;;) {
+      if (!value()) return false;
+      // After a value: close what ends here, then either the next value or the end.
+      for (;;) {
+        if (open_.empty()) {
+          if (!wholeText) return true;
+          skipSpace();
+          // nlohmann's lexer takes a NUL byte for the end of the input.
+          return pos_ == text_.size() || text_[pos_] == '\0';
+        }
+        skipSpace();
+        if (pos_ == text_.size()) return false;
+        const char c = text_[pos_++];
+        const bool inObject = open_.back() == Container::Object;
+        if (c == ',') {
+          if (inObject && !key()) return false;
+          break;
+        }
+        if (c != (inObject ? '}' : ']')) return false;
+        open_.pop_back();
+        if (!(inObject ? dom_.end_object() : dom_.end_array())) return false;
+      }
+    }
+  }
+
+ private:
+  enum class Container : unsigned char { Object, Array };
+
+  void skipSpace() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                   text_[pos_] == '\n' || text_[pos_] == '\r'))
+      ++pos_;
+  }
+
+  // Reads one value. A container is only opened here: its members follow in read().
+  bool value() {
+    for (;;) {
+      skipSpace();
+      if (pos_ == text_.size()) return false;
+      const char c = text_[pos_];
+      if (SecretMember* secret = std::exchange(pendingSecret_, nullptr)) {
+        if (c == '"') {
+          if (!string(secret->value)) return false;
+          secret->found = true;
+          return true;
+        }
+        // Not a string: the member is an ordinary one after all, and any earlier string of
+        // that name no longer counts.
+        secret->found = false;
+        wipeSecret(secret->value);
+        std::string name(secret->name);
+        if (!dom_.key(name)) return false;
+      }
+      if (c == '{' || c == '[') {
+        ++pos_;
+        if (open_.size() == JsonNestingLimit) return false;
+        const bool object = c == '{';
+        open_.push_back(object ? Container::Object : Container::Array);
+        if (!(object ? dom_.start_object(static_cast<std::size_t>(-1))
+                     : dom_.start_array(static_cast<std::size_t>(-1))))
+          return false;
+        skipSpace();
+        if (pos_ < text_.size() && text_[pos_] == (object ? '}' : ']')) {
+          ++pos_;
+          open_.pop_back();
+          return object ? dom_.end_object() : dom_.end_array();
+        }
+        if (!object) continue;
+        if (!key()) return false;
+        continue;
+      }
+      return scalar();
+    }
+  }
+
+  // A member's name and its ":"; the value follows.
+  bool key() {
+    skipSpace();
+    if (pos_ == text_.size() || text_[pos_] != '"' || !string(scratch_)) return false;
+    skipSpace();
+    if (pos_ == text_.size() || text_[pos_] != ':') return false;
+    ++pos_;
+    if (open_.size() == 1) {
+      for (SecretMember& secret : secrets_) {
+        if (std::string_view(scratch_) == secret.name) {
+          pendingSecret_ = &secret;
+          return true;
+        }
+      }
+    }
+    std::string name(scratch_);
+    return dom_.key(name);
+  }
+
+  bool scalar() {
+    const char c = text_[pos_];
+    if (c == '"') {
+      if (!string(scratch_)) return false;
+      std::string text(scratch_);
+      return dom_.string(text);
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) return number();
+    for (const auto& [word, kind] :
+         {std::pair{std::string_view("true"), 1}, std::pair{std::string_view("false"), 0},
+          std::pair{std::string_view("null"), 2}}) {
+      if (text_.substr(pos_).starts_with(word)) {
+        pos_ += word.size();
+        return kind == 2 ? dom_.null() : dom_.boolean(kind == 1);
+      }
+    }
+    return false;
+  }
+
+  bool digits() {
+    const std::size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+    return pos_ > start;
+  }
+
+  // The grammar of RFC 8259; integers that fit are integers (unsigned when not negative),
+  // others and those with a fraction or exponent are doubles, as nlohmann reads them.
+  bool number() {
+    const std::size_t start = pos_;
+    if (text_[pos_] == '-') ++pos_;
+    if (pos_ == text_.size()) return false;
+    if (text_[pos_] == '0') {
+      ++pos_;
+    } else if (!digits()) {
+      return false;
+    }
+    bool integer = true;
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+      ++pos_;
+      integer = false;
+      if (!digits()) return false;
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      ++pos_;
+      integer = false;
+      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+      if (!digits()) return false;
+    }
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + pos_;
+    if (integer) {
+      if (*first == '-') {
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (error == std::errc() && end == last) return dom_.number_integer(value);
+      } else {
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (error == std::errc() && end == last) return dom_.number_unsigned(value);
+      }
+    }
+    // strtod, as nlohmann uses; the program never changes the C locale's decimal point.
+    const std::string token(first, last);
+    const double value = std::strtod(token.c_str(), nullptr);
+    if (!std::isfinite(value)) return false;
+    return dom_.number_float(value, token);
+  }
+
+  // A string token into out, its escapes decoded; the UTF-8 is checked as nlohmann checks it
+  // (RFC 3629: no overlong forms, no surrogates, nothing past U+10FFFF).
+  bool string(SecretString& out) {
+    out.clear();
+    ++pos_;
+    for (;;) {
+      if (pos_ == text_.size()) return false;
+      const auto byte = static_cast<unsigned char>(text_[pos_]);
+      if (byte == '"') {
+        ++pos_;
+        return true;
+      }
+      if (byte == '\\') {
+        if (!escape(out)) return false;
+        continue;
+      }
+      if (byte < 0x20) return false;
+      if (byte < 0x80) {
+        out += static_cast<char>(byte);
+        ++pos_;
+        continue;
+      }
+      if (!utf8Sequence(out)) return false;
+    }
+  }
+
+  bool utf8Sequence(SecretString& out) {
+    const auto lead = static_cast<unsigned char>(text_[pos_]);
+    std::size_t extra = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+    } else if (lead == 0xE0) {
+      extra = 2, low = 0xA0;
+    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+      extra = 2;
+    } else if (lead == 0xED) {
+      extra = 2, high = 0x9F;
+    } else if (lead == 0xF0) {
+      extra = 3, low = 0x90;
+    } else if (lead >= 0xF1 && lead <= 0xF3) {
+      extra = 3;
+    } else if (lead == 0xF4) {
+      extra = 3, high = 0x8F;
+    } else {
+      return false;
+    }
+    if (text_.size() - pos_ <= extra) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text_[pos_ + k]);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+    }
+    out.append(text_.data() + pos_, extra + 1);
+    pos_ += extra + 1;
+    return true;
+  }
+
+  bool hex4(char32_t& value) {
+    if (text_.size() - pos_ < 4) return false;
+    value = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int digit = hexValue(text_[pos_ + k]);
+      if (digit < 0) return false;
+      value = (value << 4) | static_cast<char32_t>(digit);
+    }
+    pos_ += 4;
+    return true;
+  }
+
+  bool escape(SecretString& out) {
+    ++pos_;
+    if (pos_ == text_.size()) return false;
+    const char c = text_[pos_++];
+    switch (c) {
+      case '"':
+        out += '"';
+        return true;
+      case '\\':
+        out += '\\';
+        return true;
+      case '/':
+        out += '/';
+        return true;
+      case 'b':
+        out += '\b';
+        return true;
+      case 'f':
+        out += '\f';
+        return true;
+      case 'n':
+        out += '\n';
+        return true;
+      case 'r':
+        out += '\r';
+        return true;
+      case 't':
+        out += '\t';
+        return true;
+      case 'u':
+        break;
+      default:
+        return false;
+    }
+    char32_t unit = 0;
+    if (!hex4(unit)) return false;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      char32_t second = 0;
+      if (!text_.substr(pos_).starts_with("\\u")) return false;
+      pos_ += 2;
+      if (!hex4(second) || second < 0xDC00 || second > 0xDFFF) return false;
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
+    }
+    appendUtf8(out, unit);
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::span<SecretMember> secrets_;
+  DomBuilder dom_;
+  std::vector<Container> open_;
+  // Every string is decoded here first, whether it turns out to be secret or not.
+  SecretString scratch_;
+  SecretMember* pendingSecret_ = nullptr;
+};
+
+}  // namespace
+
+Json parseJsonWithSecrets(std::string_view text, std::span<SecretMember> secrets, bool wholeText) {
+  for (SecretMember& secret : secrets) {
+    secret.found = false;
+    wipeSecret(secret.value);
+  }
+  Json result;
+  Reader reader(text, secrets, result);
+  if (reader.read(wholeText)) return result;
+  for (SecretMember& secret : secrets) {
+    secret.found = false;
+    wipeSecret(secret.value);
+  }
+  return Json(Json::value_t::discarded);
+}
+
+Json readJsonFileWithSecrets(const std::string& path, std::span<SecretMember> secrets,
+                             bool wholeText) {
+  SecretString text;
+  if (!platform::readFile(path, text)) {
+    for (SecretMember& secret : secrets) {
+      secret.found = false;
+      wipeSecret(secret.value);
+    }
+    return Json(Json::value_t::discarded);
+  }
+  return parseJsonWithSecrets(text, secrets, wholeText);
+}
+
+}  // namespace quillmere
