@@ -54,7 +54,8 @@ class WordPressPayersTest : public test::WordPressTest {
     ASSERT_TRUE(isConnected());
     // The program's own publish, whose verification asks the plugin's P2P destination too.
     const std::size_t logStart = test::fileSize(wp().accessLog);
-    ASSERT_EQ(publishNameJob({"alice", "shop.test", wp().admin.login, wp().admin.password, {}}),
+    ASSERT_EQ(publishNameJob(
+                  {"alice", "shop.test", wp().admin.login, SecretString(wp().admin.password), {}}),
               "Kivo kept alice@shop.test.");
     const std::string log = test::textFrom(wp().accessLog, logStart);
     const std::string asked = "shop.test 443 POST " +
