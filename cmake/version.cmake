@@ -5,8 +5,8 @@
 # Out: QUILLMERE_BUILD (the number), QUILLMERE_VERSION ("M.fff"), QUILLMERE_VERSION_MAJOR and
 #      QUILLMERE_VERSION_MINOR (M and f, the first two fields of the Windows file version).
 file(STRINGS ${PROJECT_SOURCE_DIR}/app/build_number.h _quillmere_own_build
-  REGEX "^inline constexpr int OwnBuild = [0-9]+;")
-if(NOT _quillmere_own_build MATCHES "OwnBuild = ([0-9]+);")
+  REGEX "^inline constexpr int OwnBuild = [0-9]+")
+if(NOT _quillmere_own_build MATCHES "OwnBuild = ([0-9]+)")
   message(FATAL_ERROR "app/build_number.h: no 'inline constexpr int OwnBuild = N;' line")
 endif()
 set(QUILLMERE_BUILD ${CMAKE_MATCH_1})
