@@ -7,7 +7,9 @@
 ; folder %LOCALAPPDATA%\Orbisdale holds the Kivo vault with the wallet's keys and the program's
 ; settings: nothing here names it, so neither the installer nor the uninstaller can create,
 ; change or remove anything below it.
-Unicode true
+; A 64-bit installer for a 64-bit program: it also runs where no 32-bit Windows layer is
+; installed (a Wine without its 32-bit half, for one).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 ; The embedded file carries its own date, which scripts/release sets from the commit.
 SetDateSave on
