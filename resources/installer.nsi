@@ -63,24 +63,24 @@ UninstPage instfiles
 !macro RefuseWhileRunning what
   FindWindow $0 "${RUNNING_CLASS}"
   ${If} $0 != 0
-    MessageBox MB_OK|MB_ICONEXCLAMATION "Quillmere is running. Close Quillmere, then ${what} again." /SD IDOK
+    MessageBox MB_OK|MB_ICONEXCLAMATION "Quillmere is running. Close it, then ${what} again.$\r$\n$\r$\nNothing was changed." /SD IDOK
     Abort
   ${EndIf}
 !macroend
 
 Function .onInit
   SetShellVarContext current
-  !insertmacro RefuseWhileRunning "start the installer"
+  !insertmacro RefuseWhileRunning "run the installer"
 FunctionEnd
 
 Function un.onInit
   SetShellVarContext current
-  !insertmacro RefuseWhileRunning "uninstall it"
+  !insertmacro RefuseWhileRunning "run the uninstaller"
 FunctionEnd
 
 Section "Quillmere"
   ; Again just before the files are written: the program may have been started meanwhile.
-  !insertmacro RefuseWhileRunning "start the installer"
+  !insertmacro RefuseWhileRunning "run the installer"
   SetOutPath "$INSTDIR"
   ; Over an earlier copy this replaces the program and the uninstaller only; any other file in
   ; the folder stays.
@@ -105,7 +105,7 @@ Section "Quillmere"
 SectionEnd
 
 Section "Uninstall"
-  !insertmacro RefuseWhileRunning "uninstall it"
+  !insertmacro RefuseWhileRunning "run the uninstaller"
   Delete "$INSTDIR\${PROGRAM_NAME}"
   Delete "$INSTDIR\${UNINSTALLER}"
   ; Only an empty folder goes: a file the user put there stays, and so does the folder.

@@ -7,6 +7,8 @@
 //   quillmere_window_probe close CLASS           asks that window to close and waits for its
 //                                                process to end
 //   quillmere_window_probe version EXE           prints the version resource's strings
+//   quillmere_window_probe answer                waits for a message box of any program,
+//                                                prints its caption and text, presses its OK
 //
 // Exit code 0 when it did what was asked, 1 otherwise (with the reason on standard error).
 #include <windows.h>
@@ -110,6 +112,23 @@ int close(const wchar_t* class_name) {
   return ended ? 0 : failWith("the program did not end within 15 s of its window's close");
 }
 
+int answer() {
+  for (int waited = 0; waited < 20000; waited += 50) {
+    HWND box = visibleWindowOf(0, L"#32770");
+    if (box) {
+      wchar_t caption[256] = {}, text[1024] = {};
+      GetWindowTextW(box, caption, 256);
+      // A message box shows its text in the static control 0xFFFF.
+      GetDlgItemTextW(box, 0xFFFF, text, 1024);
+      std::printf("%s\n%s\n", utf8(caption).c_str(), utf8(text).c_str());
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      return 0;
+    }
+    Sleep(50);
+  }
+  return failWith("no message box within 20 s");
+}
+
 int version(const wchar_t* exe) {
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeW(exe, &ignored);
@@ -139,6 +158,7 @@ int wmain(int argc, wchar_t** argv) {
   if (verb == L"start" && argc == 4) return start(argv[2], argv[3]);
   if (verb == L"close" && argc == 3) return close(argv[2]);
   if (verb == L"version" && argc == 3) return version(argv[2]);
-  std::fprintf(stderr, "usage: quillmere_window_probe start LINK CLASS | close CLASS | version EXE\n");
+  if (verb == L"answer" && argc == 2) return answer();
+  std::fprintf(stderr, "usage: quillmere_window_probe start LINK CLASS | close CLASS | version EXE | answer\n");
   return 2;
 }
