@@ -29,9 +29,10 @@ ManifestDPIAware true
 
 !ifdef SIGN
   ; The uninstaller is written out while this compiles and signed before it is packed; the
-  ; installer is signed once it is complete.
-  !uninstfinalize '${SIGN}'
-  !finalize '${SIGN}'
+  ; installer is signed once it is complete. A failed signing fails the build ("= 0": without
+  ; it makensis would go on with an unsigned file).
+  !uninstfinalize '${SIGN}' = 0
+  !finalize '${SIGN}' = 0
 !endif
 
 Name "${PRODUCT}"
