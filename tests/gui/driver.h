@@ -86,6 +86,8 @@ COLORREF pixelAt(const Capture& capture, int x, int y);  // RGB()
 bool checkPaintedAsFresh(const Session& session, int id, const std::string& when);
 bool saveBmp(const Capture& capture, const std::string& path);
 void screenshot(const Session& session, const std::string& name);
+// The same of another window of the program (the settings window, a message box).
+void screenshotOf(const Session& session, HWND window, const std::string& name);
 std::string hexColour(COLORREF colour);
 int colourDistance(COLORREF a, COLORREF b);
 // The contrast ratio of two colours by their relative luminance: 1 to 21.

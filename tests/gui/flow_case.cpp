@@ -12,7 +12,7 @@
 namespace gui {
 
 void enterSettings(Session& session, const std::string& site, const std::string& user,
-                   const std::string& password);
+                   const std::string& password, const std::string& shot);
 
 namespace {
 
@@ -134,8 +134,8 @@ void runFlow(Session& session, bool remove) {
 
   const std::vector<std::string> login = lines(readFile(session.options.handshake + "\\login"));
   if (!check(login.size() >= 3, "the run-case script gave the site's login")) return;
-  enterSettings(session, login[0], login[1], login[2]);
-  screenshot(session, "03-settings");
+  // The settings window itself, filled in, as the person sees it before closing it.
+  enterSettings(session, login[0], login[1], login[2], "03-settings");
 
   const std::string saved = runJob(session, 1005, "Install plugin", 60000, "04-zip-saved");
   check(saved == "Quillmere.zip is selected in the folder that opened. Upload it, activate it, then press Install plugin again." ||

@@ -164,10 +164,14 @@ bool saveBmp(const Capture& capture, const std::string& path) {
 }
 
 void screenshot(const Session& session, const std::string& name) {
-  if (session.options.shots.empty() || !session.main) return;
+  screenshotOf(session, session.main, name);
+}
+
+void screenshotOf(const Session& session, HWND window, const std::string& name) {
+  if (session.options.shots.empty() || !window) return;
   Sleep(150);
   const std::string path = session.options.shots + "\\" + name + ".bmp";
-  if (saveBmp(captureClient(session.main), path)) note("screenshot: " + name + ".bmp");
+  if (saveBmp(captureClient(window), path)) note("screenshot: " + name + ".bmp");
 }
 
 std::string hexColour(COLORREF c) {

@@ -125,8 +125,9 @@ void closeSavesCase(Session& session) {
 }  // namespace
 
 // Types the site and login into the settings window and closes it, as a person sets up.
+// With a shot name, the filled-in settings window is kept as that screenshot before it closes.
 void enterSettings(Session& session, const std::string& site, const std::string& user,
-                   const std::string& password) {
+                   const std::string& password, const std::string& shot) {
   HWND settings = openSettings(session);
   if (!settings) return;
   clickControl(settings, SiteField);
@@ -135,7 +136,13 @@ void enterSettings(Session& session, const std::string& site, const std::string&
   typeText(user);
   clickControl(settings, PasswordField);
   typeText(password);
+  if (!shot.empty()) screenshotOf(session, settings, shot);
   closeSettings(settings);
+}
+
+void enterSettings(Session& session, const std::string& site, const std::string& user,
+                   const std::string& password) {
+  enterSettings(session, site, user, password, "");
 }
 
 void registerSettingsCases(std::vector<Case>& cases) {
