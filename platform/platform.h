@@ -126,6 +126,29 @@ bool querySrv(const std::string& name, std::vector<SrvAnswer>& answers);
 // OpenSSL reads the system's CA file itself.
 std::vector<std::string> systemRootCertificates();
 
+// The system's verdict on the certificate chain a TLS server sent.
+enum class ServerTrust {
+  Trusted,
+  UnknownIssuer,  // the chain does not end at a root the system trusts for servers
+  NameMismatch,   // the server's certificate is not for the host name
+  Expired,        // a certificate of the chain is outside its validity period
+  Distrusted,     // a certificate of the chain is one the system refuses outright (Disallowed)
+  WrongUsage,     // a certificate of the chain is not meant for server authentication
+  Refused,        // any other fault of the chain, or no chain at all
+};
+
+// True where the system's own chain engine makes the trust decision for TLS servers
+// (Windows: so that its automatic root update, its Disallowed store and the purposes given to
+// each root apply); false where OpenSSL decides with the system's CA file (POSIX).
+bool systemDecidesServerTrust();
+
+// The system's verdict on a server's chain: chain[0] is the server's own certificate and the
+// rest what it sent along (DER, in the order sent), host the name the client connects to.
+// Windows: CertGetCertificateChain for server authentication, with the sent certificates as
+// the only extra store, then CertVerifyCertificateChainPolicy with the SSL policy for host.
+// Revocation is not checked, as with OpenSSL. POSIX: always Refused (nothing calls it there).
+ServerTrust checkServerChain(const std::vector<std::string>& chain, const std::string& host);
+
 // ---- Windows of other programs, the shell -----------------------------------------------
 
 // Finds a top-level window by class; when there is one, restores it if minimised and asks
