@@ -79,6 +79,31 @@ constexpr DWORD HarmlessStatus = CERT_TRUST_IS_NOT_TIME_NESTED |
                                  CERT_TRUST_REVOCATION_STATUS_UNKNOWN |
                                  CERT_TRUST_IS_OFFLINE_REVOCATION;
 
+// Whether any certificate of the built chain is in the system's Disallowed store. Windows's
+// chain engine flags such a chain itself (CERT_TRUST_IS_EXPLICIT_DISTRUST), but not every
+// implementation of the interface does (Wine's does not), and a certificate that the user or
+// an update has refused must stay refused wherever the program runs.
+bool holdsDisallowed(const CERT_CHAIN_CONTEXT& chain) {
+  Store disallowed(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                                 CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_READONLY_FLAG |
+                                     CERT_STORE_OPEN_EXISTING_FLAG,
+                                 L"Disallowed"));
+  if (!disallowed) return false;
+  for (DWORD i = 0; i < chain.cChain; ++i) {
+    const CERT_SIMPLE_CHAIN* simple = chain.rgpChain[i];
+    for (DWORD j = 0; simple && j < simple->cElement; ++j) {
+      const CERT_CONTEXT* certificate = simple->rgpElement[j]->pCertContext;
+      if (const CERT_CONTEXT* found =
+              CertFindCertificateInStore(disallowed.get(), X509_ASN_ENCODING, 0,
+                                         CERT_FIND_EXISTING, certificate, nullptr)) {
+        CertFreeCertificateContext(found);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<std::string> systemRootCertificates() {
@@ -141,7 +166,8 @@ ServerTrust checkServerChain(const std::vector<std::string>& chain, const std::s
     return ServerTrust::Refused;
   if (status.dwError != 0) return verdictOfPolicyError(status.dwError);
   const DWORD faults = built->TrustStatus.dwErrorStatus & ~HarmlessStatus;
-  return faults == 0 ? ServerTrust::Trusted : verdictOfChainStatus(faults);
+  if (faults != 0) return verdictOfChainStatus(faults);
+  return holdsDisallowed(*built) ? ServerTrust::Distrusted : ServerTrust::Trusted;
 }
 
 }  // namespace quillmere::platform

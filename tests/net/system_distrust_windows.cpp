@@ -11,8 +11,10 @@ namespace quillmere::test {
 
 namespace {
 
+// The user's own registry store, not the system store that also shows the machine's: Wine
+// deletes from that collection's view without deleting from the registry.
 HCERTSTORE openDisallowed() {
-  return CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER,
+  return CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER,
                        L"Disallowed");
 }
 
