@@ -41,6 +41,8 @@ int runMessageLoop() {
 }
 
 int run(HINSTANCE instance, int showCommand) {
+  // Before anything can load a DLL by name: none may come from the program's folder.
+  platform::restrictLibrarySearch();
   const std::string folder = platform::programFolder();
   SetCurrentDirectoryW(utf8ToWide(folder).c_str());
   if (platform::raiseWindowOfClass("OrbisdaleQuillmereShell")) return 0;

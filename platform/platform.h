@@ -40,6 +40,12 @@ std::string programFolder();
 // The file name of a program of this platform: stem + ".exe" on Windows, the stem elsewhere.
 std::string programFileName(std::string_view stem);
 
+// Windows: from now on the process loads DLLs from System32 only, never from the program's
+// folder (a Downloads folder, say), the working folder or PATH, where anyone could have put a
+// DLL of a system name (SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)). Called first
+// thing at start. False when the system refused. POSIX: nothing to do, true.
+bool restrictLibrarySearch();
+
 // ---- Files ------------------------------------------------------------------------------
 
 // Reads a whole file as bytes. False when it cannot be opened or read.

@@ -92,6 +92,8 @@ std::string programFileName(std::string_view stem) {
   return std::string(stem);
 }
 
+bool restrictLibrarySearch() { return true; }
+
 bool readFile(const std::string& path, std::string& bytes) {
   bytes.clear();
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -50,6 +50,11 @@ std::string programFileName(std::string_view stem) {
   return std::string(stem) + ".exe";
 }
 
+bool restrictLibrarySearch() {
+  // Every later load by name, ours or a library's, then searches System32 alone.
+  return SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != 0;
+}
+
 std::string_view embeddedPluginText() {
   HMODULE module = GetModuleHandleW(nullptr);
   HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(PluginResourceId),
