@@ -64,12 +64,19 @@ struct WriteOptions {
   bool inPlaceFallback = false;
 };
 
-// Replaces the file atomically: the bytes go to path + ".tmp" beside it, are flushed to the
-// disk, and the temporary file is then moved over path in one step. Readers see the old file
-// or the new one, never a part. On any failure the old file is untouched, the temporary file
-// is removed and the result is false. Windows refuses the replace while another process holds
+// Replaces the file atomically: the bytes go to temporaryPathFor(path) beside it, are flushed
+// to the disk, and the temporary file is then moved over path in one step. Readers see the old
+// file or the new one, never a part, and two writers of the same file at once each replace it
+// whole (the last move wins). On any failure the old file is untouched, the temporary file is
+// removed and the result is false. Windows refuses the replace while another process holds
 // the target open: the move is retried for about a second before it counts as failed.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteOptions options);
+
+// The temporary file that writeFileAtomic uses for path on the calling thread: path + "." + a
+// random number drawn once per process + "-" + the thread's id + ".tmp". Writers at the same
+// time are different threads, of this process or another, so no two share one; a stale file of
+// that name can only be this thread's own, left by a write that failed.
+std::string temporaryPathFor(const std::string& path);
 
 // Renames from over to, replacing an existing file; across volumes the file is copied and the
 // source removed (MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED).

@@ -11,8 +11,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 extern char** environ;
 
@@ -114,9 +116,19 @@ bool readFile(const std::string& path, std::string& bytes) {
   }
 }
 
+std::string temporaryPathFor(const std::string& path) {
+  static const std::uint64_t processNumber =
+      (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".%016llx-%lld.tmp",
+                static_cast<unsigned long long>(processNumber),
+                static_cast<long long>(::gettid()));
+  return path + suffix;
+}
+
 bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteOptions options) {
   if (path.empty()) return false;
-  const std::string temp = path + ".tmp";
+  const std::string temp = temporaryPathFor(path);
   const mode_t mode = options.secret ? 0600 : 0644;
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (fd.fd < 0) return false;

@@ -2,6 +2,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -158,10 +161,20 @@ bool readFile(const std::string& path, std::string& bytes) {
   }
 }
 
+std::string temporaryPathFor(const std::string& path) {
+  static const std::uint64_t processNumber =
+      (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".%016llx-%lu.tmp",
+                static_cast<unsigned long long>(processNumber),
+                static_cast<unsigned long>(GetCurrentThreadId()));
+  return path + suffix;
+}
+
 bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteOptions options) {
   if (path.empty()) return false;
   const std::wstring target = widePath(path);
-  const std::wstring temp = widePath(path + ".tmp");
+  const std::wstring temp = widePath(temporaryPathFor(path));
   if (target.empty() || temp.empty()) return false;
   const std::string converted = options.text ? withCrLf(bytes) : std::string();
   const std::string_view content = options.text ? std::string_view(converted) : bytes;
