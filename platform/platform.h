@@ -37,6 +37,11 @@ inline bool pathExists(const std::string& path) { return pathKind(path) != PathK
 // The folder that holds this program's own file (without a trailing separator), or empty.
 std::string programFolder();
 
+// The program's arguments as UTF-8, its own name first. Windows: read from the wide command
+// line, since a console program's narrow argv is in the ANSI code page, which cannot hold every
+// letter of a path or name ("Zoë 山田"). POSIX: argv as given.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
 // The file name of a program of this platform: stem + ".exe" on Windows, the stem elsewhere.
 std::string programFileName(std::string_view stem);
 
@@ -88,13 +93,20 @@ bool copyFileReplacing(const std::string& from, const std::string& to);
 // Deletes a file. False when nothing was deleted.
 bool removeFile(const std::string& path);
 
+// The names of the folder's entries, without "." and "..", in no set order. False when the
+// folder cannot be listed.
+bool listFolder(const std::string& path, std::vector<std::string>& names);
+
+// Removes a folder that is empty. False when nothing was removed.
+bool removeEmptyFolder(const std::string& path);
+
 // ---- The vault's byte lock --------------------------------------------------------------
 
 // An open lock file; Invalid when none is open.
 using LockFile = std::intptr_t;
 inline constexpr LockFile InvalidLockFile = -1;
 
-// Opens the file for reading and writing, creating it when missing (CreateFileA with
+// Opens the file for reading and writing, creating it when missing (CreateFileW with
 // OPEN_ALWAYS, shared for read and write). InvalidLockFile on failure.
 LockFile openLockFile(const std::string& path);
 // Waits, without time limit, for an exclusive lock of byte 0 (LockFileEx without

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "platform/posix_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -96,6 +97,12 @@ std::string programFileName(std::string_view stem) {
 
 bool restrictLibrarySearch() { return true; }
 
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc && argv[i]; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
 bool readFile(const std::string& path, std::string& bytes) {
   bytes.clear();
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -174,6 +181,22 @@ bool moveFileReplacing(const std::string& from, const std::string& to) {
 
 bool removeFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
+}
+
+bool listFolder(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* folder = ::opendir(path.c_str());
+  if (!folder) return false;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(folder);
+  return true;
+}
+
+bool removeEmptyFolder(const std::string& path) {
+  return ::rmdir(path.c_str()) == 0;
 }
 
 LockFile openLockFile(const std::string& path) {

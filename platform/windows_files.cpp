@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/windows_handle.h"
@@ -209,6 +210,31 @@ bool copyFileReplacing(const std::string& from, const std::string& to) {
 bool removeFile(const std::string& path) {
   const std::wstring wide = widePath(path);
   return !wide.empty() && DeleteFileW(wide.c_str()) != 0;
+}
+
+bool listFolder(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  if (path.empty()) return false;
+  const std::wstring pattern = widePath(path + "\\*");
+  if (pattern.empty()) return false;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    // A name that is not valid UTF-16 cannot be named back to the system: left out.
+    std::string utf8 = narrow(name);
+    if (!utf8.empty()) names.push_back(std::move(utf8));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return true;
+}
+
+bool removeEmptyFolder(const std::string& path) {
+  const std::wstring wide = widePath(path);
+  return !wide.empty() && RemoveDirectoryW(wide.c_str()) != 0;
 }
 
 LockFile openLockFile(const std::string& path) {
