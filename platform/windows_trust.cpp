@@ -62,7 +62,8 @@ ServerTrust verdictOfPolicyError(DWORD error) {
 }
 
 // The chain's own error bits. The SSL policy reads them too, but it is the policy's choice
-// which it reports; a chain with any fault is refused whatever the policy says.
+// which it reports (Wine's passes a chain that ends at no trusted root, flagged only as a
+// partial chain); a chain with any fault is refused whatever the policy says.
 ServerTrust verdictOfChainStatus(DWORD status) {
   if (status & (CERT_TRUST_IS_EXPLICIT_DISTRUST | CERT_TRUST_IS_REVOKED))
     return ServerTrust::Distrusted;

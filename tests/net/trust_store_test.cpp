@@ -131,6 +131,27 @@ TEST_F(TrustStoreNetTest, EachRuleRefusesItsCertificateForItsOwnReason) {
   }
 }
 
+// After a redirect the new connection is checked against the new host's name, and only its:
+// each server's certificate names its own host alone.
+TEST_F(TrustStoreNetTest, ARedirectToAnotherHostIsCheckedAgainstThatHost) {
+  ScriptedServer shop;
+  ASSERT_TRUE(shop.start({.names = {"shop.test"}, .uncertifiedNames = {"wrong.test"}},
+                         {{.path = "/moved", .replies = {test::redirectReply("https://pay.test/id")}},
+                          {.path = "/astray",
+                           .replies = {test::redirectReply("https://wrong.test/id")}}}))
+      << shop.error();
+  ScriptedServer pay;
+  ASSERT_TRUE(pay.start({.names = {"pay.test"}}, {{.path = "/id", .replies = {test::jsonReply(200, {{"a", 1}})}}}))
+      << pay.error();
+  std::string body;
+  std::string error;
+  EXPECT_TRUE(httpGet("https://shop.test/moved", body, error)) << error;
+  EXPECT_EQ(body, R"({"a":1})");
+  EXPECT_FALSE(httpGet("https://shop.test/astray", body, error));
+  EXPECT_EQ(error, curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION));
+  EXPECT_EQ(pay.requests().size(), 1u);
+}
+
 // A root that the system's Disallowed store holds is refused although the root store trusts
 // it; once it is out of there again, the same chain passes.
 TEST_F(TrustStoreNetTest, ARootInTheDisallowedStoreIsRefused) {
