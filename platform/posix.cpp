@@ -95,7 +95,9 @@ std::string programFileName(std::string_view stem) {
   return std::string(stem);
 }
 
-bool restrictLibrarySearch() { return true; }
+bool restrictLibrarySearch() {
+  return true;
+}
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   std::vector<std::string> arguments;
@@ -128,8 +130,7 @@ std::string temporaryPathFor(const std::string& path) {
       (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, ".%016llx-%lld.tmp",
-                static_cast<unsigned long long>(processNumber),
-                static_cast<long long>(::gettid()));
+                static_cast<unsigned long long>(processNumber), static_cast<long long>(::gettid()));
   return path + suffix;
 }
 

@@ -1,5 +1,6 @@
 // This program's own file and the resources carried inside it, on Windows.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <string>

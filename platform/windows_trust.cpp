@@ -33,10 +33,10 @@ using Chain = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
 
 bool addEncoded(HCERTSTORE store, const std::string& der, PCCERT_CONTEXT* added) {
   if (der.empty() || der.size() > 0xffffffffu) return false;
-  return CertAddEncodedCertificateToStore(
-             store, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
-             reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size()),
-             CERT_STORE_ADD_ALWAYS, added) != 0;
+  return CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
+                                          reinterpret_cast<const BYTE*>(der.data()),
+                                          static_cast<DWORD>(der.size()), CERT_STORE_ADD_ALWAYS,
+                                          added) != 0;
 }
 
 ServerTrust verdictOfPolicyError(DWORD error) {
@@ -85,18 +85,17 @@ constexpr DWORD HarmlessStatus = CERT_TRUST_IS_NOT_TIME_NESTED |
 // implementation of the interface does (Wine's does not), and a certificate that the user or
 // an update has refused must stay refused wherever the program runs.
 bool holdsDisallowed(const CERT_CHAIN_CONTEXT& chain) {
-  Store disallowed(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                 CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_READONLY_FLAG |
-                                     CERT_STORE_OPEN_EXISTING_FLAG,
-                                 L"Disallowed"));
+  Store disallowed(CertOpenStore(
+      CERT_STORE_PROV_SYSTEM_W, 0, 0,
+      CERT_SYSTEM_STORE_CURRENT_USER | CERT_STORE_READONLY_FLAG | CERT_STORE_OPEN_EXISTING_FLAG,
+      L"Disallowed"));
   if (!disallowed) return false;
   for (DWORD i = 0; i < chain.cChain; ++i) {
     const CERT_SIMPLE_CHAIN* simple = chain.rgpChain[i];
     for (DWORD j = 0; simple && j < simple->cElement; ++j) {
       const CERT_CONTEXT* certificate = simple->rgpElement[j]->pCertContext;
-      if (const CERT_CONTEXT* found =
-              CertFindCertificateInStore(disallowed.get(), X509_ASN_ENCODING, 0,
-                                         CERT_FIND_EXISTING, certificate, nullptr)) {
+      if (const CERT_CONTEXT* found = CertFindCertificateInStore(
+              disallowed.get(), X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, certificate, nullptr)) {
         CertFreeCertificateContext(found);
         return true;
       }
@@ -122,7 +121,9 @@ std::vector<std::string> systemRootCertificates() {
   return certificates;
 }
 
-bool systemDecidesServerTrust() { return true; }
+bool systemDecidesServerTrust() {
+  return true;
+}
 
 ServerTrust checkServerChain(const std::vector<std::string>& chain, const std::string& host) {
   if (chain.empty() || host.empty()) return ServerTrust::Refused;

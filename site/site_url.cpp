@@ -26,8 +26,8 @@ bool isHostName(const std::string& host) {
   if (host.find("..") != std::string::npos) return false;
   for (const char c : host) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                         c == '.' || byte >= 0x80;
+    const bool allowed =
+        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || byte >= 0x80;
     if (!allowed) return false;
   }
   return true;

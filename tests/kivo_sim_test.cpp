@@ -416,8 +416,7 @@ TEST_F(KivoSimTest, AnswersRequestsAsTheyArriveAndNeverAnswersOneTwice) {
 // a user named so: kivo-sim makes its wallet there, answers the connect request it finds
 // there, and opens a file named below it on its command line.
 TEST_F(KivoSimTest, WorksInAProfileFolderWhoseNameTheAnsiCodePageCannotHold) {
-  const std::string profile =
-      base() + "/users/Zo\xC3\xAB \xE5\xB1\xB1\xE7\x94\xB0/AppData/Local";
+  const std::string profile = base() + "/users/Zo\xC3\xAB \xE5\xB1\xB1\xE7\x94\xB0/AppData/Local";
   ASSERT_TRUE(platform::createFolders(profile));
   test::setEnv("LOCALAPPDATA", profile);
   const std::string vault = profile + platform::pathSeparator() + "Orbisdale";

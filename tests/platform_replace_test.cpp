@@ -123,7 +123,8 @@ TEST_F(HeldFileTest, WritersOfOneFileAtOnceEachReplaceItWhole) {
   constexpr int Writers = 3;
   constexpr int Writes = 30;
   std::vector<std::string> texts;
-  for (int w = 0; w < Writers; ++w) texts.push_back(std::string(48 * 1024, static_cast<char>('a' + w)));
+  for (int w = 0; w < Writers; ++w)
+    texts.push_back(std::string(48 * 1024, static_cast<char>('a' + w)));
   std::atomic<int> failed{0};
   std::atomic<int> torn{0};
   std::atomic<bool> done{false};

@@ -71,8 +71,7 @@ std::string httpErrorText(long status, const std::string& body) {
   return head + Dash + body.substr(0, end);
 }
 
-bool httpGet(const std::string& url, std::string& body, std::string& error,
-             GetTimeouts timeouts) {
+bool httpGet(const std::string& url, std::string& body, std::string& error, GetTimeouts timeouts) {
   body.clear();
   error.clear();
   CurlList pin;

@@ -36,7 +36,7 @@ const std::string ProfileLocalAppData =
 
 std::string makeLocalAppData() {
   const std::wstring path = wide(ProfileLocalAppData);
-  for (std::size_t cut = path.find(L'\\', 3); ; cut = path.find(L'\\', cut + 1)) {
+  for (std::size_t cut = path.find(L'\\', 3);; cut = path.find(L'\\', cut + 1)) {
     CreateDirectoryW(path.substr(0, cut).c_str(), nullptr);
     if (cut == std::wstring::npos) break;
   }

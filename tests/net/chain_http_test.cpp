@@ -261,8 +261,8 @@ TEST_F(ChainHttpNetTest, AGetEndsAtItsConnectTimeOutAndAtItsTransferTimeOut) {
   std::string body;
   std::string error;
   Clock::time_point start = Clock::now();
-  EXPECT_FALSE(httpGet("https://other.test/x", body, error,
-                       {.connectSeconds = 1, .totalSeconds = 20}));
+  EXPECT_FALSE(
+      httpGet("https://other.test/x", body, error, {.connectSeconds = 1, .totalSeconds = 20}));
   long took = msSince(start);
   EXPECT_EQ(error, curlText(CURLE_OPERATION_TIMEDOUT));
   EXPECT_GE(took, 900);

@@ -4,6 +4,8 @@ namespace quillmere::test {
 
 DistrustedCertificate::DistrustedCertificate(const std::string&) : error_("no Disallowed store") {}
 DistrustedCertificate::~DistrustedCertificate() = default;
-bool systemHasDisallowedStore() { return false; }
+bool systemHasDisallowedStore() {
+  return false;
+}
 
 }  // namespace quillmere::test

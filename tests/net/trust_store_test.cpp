@@ -11,8 +11,8 @@
 
 #include "platform/platform.h"
 #include "scripted_server.h"
-#include "system_distrust.h"
 #include "site/site_request.h"
+#include "system_distrust.h"
 #include "wallet/chain_http.h"
 #include "wallet/job_connections.h"
 #include "wallet/trust_store.h"
@@ -78,7 +78,9 @@ TEST_F(TrustStoreNetTest, AnUntrustedCaAndAWrongNameAreRefusedInAJobAndOutside) 
   }
 }
 
-size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+size_t discard(char*, size_t size, size_t count, void*) {
+  return size * count;
+}
 
 // One transfer with the process's trust: libcurl's result and the handshake's verification
 // result (X509_V_OK when the chain passed, whatever came after).
@@ -109,15 +111,26 @@ TEST_F(TrustStoreNetTest, EachRuleRefusesItsCertificateForItsOwnReason) {
     long reason;
   } cases[] = {
       {"a trusted chain", {.names = {"shop.test"}}, "https://shop.test/x", CURLE_OK, X509_V_OK},
-      {"an unknown root", {.names = {"other.test"}, .untrustedCa = true}, "https://other.test/x",
-       CURLE_PEER_FAILED_VERIFICATION, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY},
-      {"a wrong name", {.names = {"shop.test"}, .uncertifiedNames = {"wrong.test"}},
-       "https://wrong.test/x", CURLE_PEER_FAILED_VERIFICATION,
+      {"an unknown root",
+       {.names = {"other.test"}, .untrustedCa = true},
+       "https://other.test/x",
+       CURLE_PEER_FAILED_VERIFICATION,
+       X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY},
+      {"a wrong name",
+       {.names = {"shop.test"}, .uncertifiedNames = {"wrong.test"}},
+       "https://wrong.test/x",
+       CURLE_PEER_FAILED_VERIFICATION,
        system ? X509_V_ERR_HOSTNAME_MISMATCH : X509_V_ERR_UNSPECIFIED},
-      {"an expired certificate", {.names = {"shop.test"}, .expiredCertificate = true},
-       "https://shop.test/x", CURLE_PEER_FAILED_VERIFICATION, X509_V_ERR_CERT_HAS_EXPIRED},
-      {"a certificate for clients only", {.names = {"shop.test"}, .certificateUsage = "clientAuth"},
-       "https://shop.test/x", CURLE_PEER_FAILED_VERIFICATION, X509_V_ERR_INVALID_PURPOSE},
+      {"an expired certificate",
+       {.names = {"shop.test"}, .expiredCertificate = true},
+       "https://shop.test/x",
+       CURLE_PEER_FAILED_VERIFICATION,
+       X509_V_ERR_CERT_HAS_EXPIRED},
+      {"a certificate for clients only",
+       {.names = {"shop.test"}, .certificateUsage = "clientAuth"},
+       "https://shop.test/x",
+       CURLE_PEER_FAILED_VERIFICATION,
+       X509_V_ERR_INVALID_PURPOSE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -135,13 +148,14 @@ TEST_F(TrustStoreNetTest, EachRuleRefusesItsCertificateForItsOwnReason) {
 // each server's certificate names its own host alone.
 TEST_F(TrustStoreNetTest, ARedirectToAnotherHostIsCheckedAgainstThatHost) {
   ScriptedServer shop;
-  ASSERT_TRUE(shop.start({.names = {"shop.test"}, .uncertifiedNames = {"wrong.test"}},
-                         {{.path = "/moved", .replies = {test::redirectReply("https://pay.test/id")}},
-                          {.path = "/astray",
-                           .replies = {test::redirectReply("https://wrong.test/id")}}}))
+  ASSERT_TRUE(
+      shop.start({.names = {"shop.test"}, .uncertifiedNames = {"wrong.test"}},
+                 {{.path = "/moved", .replies = {test::redirectReply("https://pay.test/id")}},
+                  {.path = "/astray", .replies = {test::redirectReply("https://wrong.test/id")}}}))
       << shop.error();
   ScriptedServer pay;
-  ASSERT_TRUE(pay.start({.names = {"pay.test"}}, {{.path = "/id", .replies = {test::jsonReply(200, {{"a", 1}})}}}))
+  ASSERT_TRUE(pay.start({.names = {"pay.test"}},
+                        {{.path = "/id", .replies = {test::jsonReply(200, {{"a", 1}})}}}))
       << pay.error();
   std::string body;
   std::string error;
@@ -157,7 +171,8 @@ TEST_F(TrustStoreNetTest, ARedirectToAnotherHostIsCheckedAgainstThatHost) {
 TEST_F(TrustStoreNetTest, ARootInTheDisallowedStoreIsRefused) {
   if (!test::systemHasDisallowedStore()) GTEST_SKIP() << "no Disallowed store on this system";
   ScriptedServer server;
-  ASSERT_TRUE(server.start({.names = {"shop.test"}}, {{.method = "*", .path = "/", .prefix = true}}))
+  ASSERT_TRUE(
+      server.start({.names = {"shop.test"}}, {{.method = "*", .path = "/", .prefix = true}}))
       << server.error();
   {
     const test::DistrustedCertificate distrusted(test::testnetFolder() + "/ca/ca.crt");
