@@ -59,6 +59,8 @@ void endWork(bool curlReady) {
 }
 
 int run(HINSTANCE instance, int showCommand) {
+  // Before anything can load a DLL by name: none may come from the program's folder.
+  platform::restrictLibrarySearch();
   // OpenSSL would free its global state from an exit handler while a worker may still be in
   // a handshake; the process's end frees it. This must be its first initialisation.
   OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);

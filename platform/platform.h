@@ -39,8 +39,19 @@ inline bool pathExists(const std::string& path) { return pathKind(path) != PathK
 // The folder that holds this program's own file (without a trailing separator), or empty.
 std::string programFolder();
 
+// The program's arguments as UTF-8, its own name first. Windows: read from the wide command
+// line, since a console program's narrow argv is in the ANSI code page, which cannot hold every
+// letter of a path or name ("Zoë 山田"). POSIX: argv as given.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
 // The file name of a program of this platform: stem + ".exe" on Windows, the stem elsewhere.
 std::string programFileName(std::string_view stem);
+
+// Windows: from now on the process loads DLLs from System32 only, never from the program's
+// folder (a Downloads folder, say), the working folder or PATH, where anyone could have put a
+// DLL of a system name (SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)). Called first
+// thing at start. False when the system refused. POSIX: nothing to do, true.
+bool restrictLibrarySearch();
 
 // ---- Files ------------------------------------------------------------------------------
 
@@ -63,12 +74,19 @@ struct WriteOptions {
   bool inPlaceFallback = false;
 };
 
-// Replaces the file atomically: the bytes go to path + ".tmp" beside it, are flushed to the
-// disk, and the temporary file is then moved over path in one step. Readers see the old file
-// or the new one, never a part. On any failure the old file is untouched, the temporary file
-// is removed and the result is false. Windows refuses the replace while another process holds
+// Replaces the file atomically: the bytes go to temporaryPathFor(path) beside it, are flushed
+// to the disk, and the temporary file is then moved over path in one step. Readers see the old
+// file or the new one, never a part, and two writers of the same file at once each replace it
+// whole (the last move wins). On any failure the old file is untouched, the temporary file is
+// removed and the result is false. Windows refuses the replace while another process holds
 // the target open: the move is retried for about a second before it counts as failed.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteOptions options);
+
+// The temporary file that writeFileAtomic uses for path on the calling thread: path + "." + a
+// random number drawn once per process + "-" + the thread's id + ".tmp". Writers at the same
+// time are different threads, of this process or another, so no two share one; a stale file of
+// that name can only be this thread's own, left by a write that failed.
+std::string temporaryPathFor(const std::string& path);
 
 // Renames from over to, replacing an existing file; across volumes the file is copied and the
 // source removed (MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED).
@@ -80,13 +98,20 @@ bool copyFileReplacing(const std::string& from, const std::string& to);
 // Deletes a file. False when nothing was deleted.
 bool removeFile(const std::string& path);
 
+// The names of the folder's entries, without "." and "..", in no set order. False when the
+// folder cannot be listed.
+bool listFolder(const std::string& path, std::vector<std::string>& names);
+
+// Removes a folder that is empty. False when nothing was removed.
+bool removeEmptyFolder(const std::string& path);
+
 // ---- The vault's byte lock --------------------------------------------------------------
 
 // An open lock file; Invalid when none is open.
 using LockFile = std::intptr_t;
 inline constexpr LockFile InvalidLockFile = -1;
 
-// Opens the file for reading and writing, creating it when missing (CreateFileA with
+// Opens the file for reading and writing, creating it when missing (CreateFileW with
 // OPEN_ALWAYS, shared for read and write). InvalidLockFile on failure.
 LockFile openLockFile(const std::string& path);
 // Waits, without time limit, for an exclusive lock of byte 0 (LockFileEx without
@@ -130,6 +155,29 @@ bool querySrv(const std::string& name, std::vector<SrvAnswer>& answers);
 // (the caller keeps what it needs). Windows: the "ROOT" system store. POSIX: empty, since
 // OpenSSL reads the system's CA file itself.
 std::vector<std::string> systemRootCertificates();
+
+// The system's verdict on the certificate chain a TLS server sent.
+enum class ServerTrust {
+  Trusted,
+  UnknownIssuer,  // the chain does not end at a root the system trusts for servers
+  NameMismatch,   // the server's certificate is not for the host name
+  Expired,        // a certificate of the chain is outside its validity period
+  Distrusted,     // a certificate of the chain is one the system refuses outright (Disallowed)
+  WrongUsage,     // a certificate of the chain is not meant for server authentication
+  Refused,        // any other fault of the chain, or no chain at all
+};
+
+// True where the system's own chain engine makes the trust decision for TLS servers
+// (Windows: so that its automatic root update, its Disallowed store and the purposes given to
+// each root apply); false where OpenSSL decides with the system's CA file (POSIX).
+bool systemDecidesServerTrust();
+
+// The system's verdict on a server's chain: chain[0] is the server's own certificate and the
+// rest what it sent along (DER, in the order sent), host the name the client connects to.
+// Windows: CertGetCertificateChain for server authentication, with the sent certificates as
+// the only extra store, then CertVerifyCertificateChainPolicy with the SSL policy for host.
+// Revocation is not checked, as with OpenSSL. POSIX: always Refused (nothing calls it there).
+ServerTrust checkServerChain(const std::vector<std::string>& chain, const std::string& host);
 
 // ---- Windows of other programs, the shell -----------------------------------------------
 

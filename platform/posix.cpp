@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/posix_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,8 +13,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 extern char** environ;
 
@@ -93,6 +96,16 @@ std::string programFileName(std::string_view stem) {
   return std::string(stem);
 }
 
+bool restrictLibrarySearch() {
+  return true;
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < argc && argv[i]; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
 bool readFile(const std::string& path, std::string& bytes) {
   bytes.clear();
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -139,10 +152,19 @@ bool readFile(const std::string& path, SecretString& bytes) {
   }
 }
 
+std::string temporaryPathFor(const std::string& path) {
+  static const std::uint64_t processNumber =
+      (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".%016llx-%lld.tmp",
+                static_cast<unsigned long long>(processNumber), static_cast<long long>(::gettid()));
+  return path + suffix;
+}
+
 bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteOptions options) {
   if (path.empty()) return false;
   const FileWriteScope writing;
-  const std::string temp = path + ".tmp";
+  const std::string temp = temporaryPathFor(path);
   const mode_t mode = options.secret ? 0600 : 0644;
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (fd.fd < 0) return false;
@@ -188,6 +210,22 @@ bool moveFileReplacing(const std::string& from, const std::string& to) {
 
 bool removeFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0;
+}
+
+bool listFolder(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* folder = ::opendir(path.c_str());
+  if (!folder) return false;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(folder);
+  return true;
+}
+
+bool removeEmptyFolder(const std::string& path) {
+  return ::rmdir(path.c_str()) == 0;
 }
 
 LockFile openLockFile(const std::string& path) {

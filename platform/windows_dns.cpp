@@ -1,5 +1,5 @@
 // SRV queries on Windows through dnsapi.dll, loaded when a query is made so that the program
-// starts without it.
+// starts without it, and from System32 only: a dnsapi.dll beside the program is never taken.
 #include <windows.h>
 #include <windns.h>
 
@@ -19,7 +19,7 @@ constexpr DWORD AnswerSection = 1;
 
 class DnsLibrary {
  public:
-  DnsLibrary() : module_(LoadLibraryW(L"dnsapi.dll")) {
+  DnsLibrary() : module_(LoadLibraryExW(L"dnsapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
     if (!module_) return;
     query_ = reinterpret_cast<DnsQueryA>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DnsQuery_A")));

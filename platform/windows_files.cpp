@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/file_writes.h"
 #include "platform/platform.h"
@@ -190,11 +194,21 @@ bool readFile(const std::string& path, SecretString& bytes) {
   }
 }
 
+std::string temporaryPathFor(const std::string& path) {
+  static const std::uint64_t processNumber =
+      (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".%016llx-%lu.tmp",
+                static_cast<unsigned long long>(processNumber),
+                static_cast<unsigned long>(GetCurrentThreadId()));
+  return path + suffix;
+}
+
 bool writeFileAtomic(const std::string& path, std::string_view bytes, WriteOptions options) {
   if (path.empty()) return false;
   const FileWriteScope writing;
   const std::wstring target = widePath(path);
-  const std::wstring temp = widePath(path + ".tmp");
+  const std::wstring temp = widePath(temporaryPathFor(path));
   if (target.empty() || temp.empty()) return false;
   const SecretString converted = options.text ? withCrLf(bytes) : SecretString();
   const std::string_view content = options.text ? std::string_view(converted) : bytes;
@@ -229,6 +243,31 @@ bool copyFileReplacing(const std::string& from, const std::string& to) {
 bool removeFile(const std::string& path) {
   const std::wstring wide = widePath(path);
   return !wide.empty() && DeleteFileW(wide.c_str()) != 0;
+}
+
+bool listFolder(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  if (path.empty()) return false;
+  const std::wstring pattern = widePath(path + "\\*");
+  if (pattern.empty()) return false;
+  WIN32_FIND_DATAW found{};
+  HANDLE search =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    // A name that is not valid UTF-16 cannot be named back to the system: left out.
+    std::string utf8 = narrow(name);
+    if (!utf8.empty()) names.push_back(std::move(utf8));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return true;
+}
+
+bool removeEmptyFolder(const std::string& path) {
+  const std::wstring wide = widePath(path);
+  return !wide.empty() && RemoveDirectoryW(wide.c_str()) != 0;
 }
 
 LockFile openLockFile(const std::string& path) {

@@ -1,7 +1,10 @@
 // This program's own file and the resources carried inside it, on Windows.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/windows_text.h"
@@ -48,6 +51,21 @@ std::string programFolder() {
 
 std::string programFileName(std::string_view stem) {
   return std::string(stem) + ".exe";
+}
+
+std::vector<std::string> commandLineArguments(int, char**) {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(windows::narrow(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+bool restrictLibrarySearch() {
+  // Every later load by name, ours or a library's, then searches System32 alone.
+  return SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) != 0;
 }
 
 std::string_view embeddedPluginText() {

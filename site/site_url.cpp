@@ -17,6 +17,22 @@ bool startsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
+// Letters, digits, "-" and the dots between labels; bytes of 0x80 and above are the UTF-8 of
+// an international name, which libcurl passes on as typed. Anything else ("\\", "%", "_",
+// "*", quotes...) cannot name a host: libcurl would refuse it, mangle it or read it as
+// something else, and the user would only hear that the site did not answer.
+bool isHostName(const std::string& host) {
+  if (host.empty() || host.front() == '.' || host.back() == '.') return false;
+  if (host.find("..") != std::string::npos) return false;
+  for (const char c : host) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool allowed =
+        (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || byte >= 0x80;
+    if (!allowed) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SiteUrl normaliseSite(std::string site) {
@@ -50,7 +66,7 @@ SiteUrl normaliseSite(std::string site) {
     if (host.find(':') != std::string::npos) return {};
   }
   host = lowerAscii(std::move(host));
-  if (host.empty() || host.front() == '.' || host.back() == '.') return {};
+  if (!isHostName(host)) return {};
 
   SiteUrl result;
   result.base = "https://" + host + path;

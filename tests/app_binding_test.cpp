@@ -1,6 +1,7 @@
 // Binding this installed copy to a wallet at start-up, and the bind file.
 #include <string>
 
+#include "platform/platform.h"
 #include "test_support.h"
 #include "vault/app_binding.h"
 #include "vault/data_root.h"
@@ -120,7 +121,7 @@ TEST_F(AppBindingTest, BindWalletIgnoresEmptyAndUnusableIds) {
 // bind otherwise than the user chose: both are reported.
 TEST_F(AppBindingTest, ABindFileThatCannotBeWrittenOrDeletedIsReported) {
   initAppBinding(Instance, "Quillmere");
-  test::makeFolders(bindPath() + ".tmp");
+  test::makeFolders(platform::temporaryPathFor(bindPath()));
   EXPECT_FALSE(bindWallet("42"));
   EXPECT_EQ(appBinding().bound_wallet_id, "42");
   EXPECT_FALSE(exists(bindPath()));

@@ -32,7 +32,8 @@ class InstallJobTest : public test::TempDataRoot {
 };
 
 TEST_F(InstallJobTest, RefusedSiteAddressWritesNothing) {
-  for (const char* site : {"", "   ", "http://shop.test", "https://shop.test:8443", "https://"}) {
+  for (const char* site : {"", "   ", "http://shop.test", "https://shop.test:8443", "https://",
+                           "shop\\test", "shop%2etest"}) {
     SCOPED_TRACE(site);
     const InstallResult result = installPluginJob(site);
     EXPECT_EQ(result.status, "Add the site in settings.");

@@ -10,6 +10,7 @@
 
 #include <openssl/evp.h>
 
+#include "platform/platform.h"
 #include "test_support.h"
 #include "vault/app_binding.h"
 #include "vault/connect_exchange.h"
@@ -410,6 +411,33 @@ TEST_F(KivoSimTest, AnswersRequestsAsTheyArriveAndNeverAnswersOneTwice) {
   EXPECT_EQ(pollConnectReply(first), "denied");
   EXPECT_EQ(pollConnectReply(second), "denied");
   EXPECT_EQ(readText(replyFile(earlier)), R"({"ok": true, "wallet_id": "w9"})");
+}
+
+// A profile folder with letters that no ANSI code page holds all of, as Windows makes one for
+// a user named so: kivo-sim makes its wallet there, answers the connect request it finds
+// there, and opens a file named below it on its command line.
+TEST_F(KivoSimTest, WorksInAProfileFolderWhoseNameTheAnsiCodePageCannotHold) {
+  const std::string profile = base() + "/users/Zo\xC3\xAB \xE5\xB1\xB1\xE7\x94\xB0/AppData/Local";
+  ASSERT_TRUE(platform::createFolders(profile));
+  test::setEnv("LOCALAPPDATA", profile);
+  const std::string vault = profile + platform::pathSeparator() + "Orbisdale";
+
+  const Outcome created = run({"create", "--mnemonic", Mnemonic1, "--id", "w1"});
+  ASSERT_EQ(created.exit, 0) << created.err;
+  EXPECT_TRUE(exists(vault + "/wallets/w1/wallet.json"));
+
+  initAppBinding("/opt/quillmere", "Quillmere");
+  const std::string id = writeConnectRequest();
+  const Outcome answered = run({"answer", "approve", "w1", "--count", "1", "--timeout", "5s"});
+  EXPECT_EQ(answered.exit, 0) << answered.err;
+  EXPECT_EQ(answered.out, id + " approved w1\n");
+  EXPECT_EQ(pollConnectReply(id), "ok");
+
+  const std::string held = profile + "/Zo\xC3\xAB.json";
+  const Outcome hold = run({"hold", held, "10ms"});
+  EXPECT_EQ(hold.exit, 0) << hold.err;
+  EXPECT_EQ(hold.out, "held\nreleased\n");
+  EXPECT_TRUE(exists(held));
 }
 
 TEST_F(KivoSimTest, TheTimeLimitEndsItWithItsOwnExitCode) {

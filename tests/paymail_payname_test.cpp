@@ -197,7 +197,7 @@ TEST_F(PaynameRecordTest, ARemoveThatCouldNotTakeEffectIsReported) {
   ASSERT_TRUE(keepPayname("bob", "shop.test", KeyA, AddrA));
   ASSERT_TRUE(keepPayname("ann", "shop.test", KeyA, AddrA));
   const std::string before = readText(path());
-  test::makeFolders(path() + ".tmp");
+  test::makeFolders(platform::temporaryPathFor(path()));
   EXPECT_FALSE(removePayname("bob@shop.test"));
   EXPECT_EQ(readText(path()), before);
 
@@ -212,7 +212,7 @@ TEST_F(PaynameRecordTest, AFailedWriteIsReportedAndKeepsTheRecord) {
   ASSERT_TRUE(keepPayname("bob", "shop.test", KeyA, AddrA));
   const std::string before = readText(path());
   // A folder where the temporary file would go makes the write fail.
-  test::makeFolders(path() + ".tmp");
+  test::makeFolders(platform::temporaryPathFor(path()));
   EXPECT_FALSE(keepPayname("ann", "shop.test", KeyA, AddrA));
   EXPECT_EQ(readText(path()), before);
   EXPECT_FALSE(savePaynames(Json::object()));

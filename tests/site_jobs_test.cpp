@@ -52,6 +52,8 @@ TEST_F(SiteJobsTest, PublishingChecksTheNameTheSiteAndTheLogin) {
       {inputs("a.b_c+d-e", "http://shop.invalid"), "Add the site in settings. It needs https."},
       {inputs("alice", "shop.invalid:8443"), "Add the site in settings. It needs https."},
       {inputs("alice", ""), "Add the site in settings. It needs https."},
+      // Refused before any connection is tried, not "The site did not answer."
+      {inputs("alice", "shop\\invalid.test"), "Add the site in settings. It needs https."},
       {inputs("alice", "shop.invalid", "admin", ""),
        "Add the WordPress user and application password in settings."},
       {inputs("alice", "shop.invalid", "", "pass"),
@@ -70,6 +72,7 @@ TEST_F(SiteJobsTest, RemovingChecksTheNameAndTheLoginButNeedsNoWallet) {
       {inputs("a b"), "Type the name to remove."},
       {inputs("."), "Type the name to remove."},
       {inputs("alice", "http://shop.invalid"), "Add the site login in settings."},
+      {inputs("alice", "shop.invalid\\x"), "Add the site login in settings."},
       {inputs("alice", "shop.invalid", ""), "Add the site login in settings."},
       {inputs("alice", "shop.invalid", "admin", ""), "Add the site login in settings."},
   };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/platform.h"
 #include "site/secret.h"
 #include "site/site_settings.h"
 #include "test_support.h"
@@ -116,7 +117,7 @@ TEST_F(SiteSettingsTest, SaveRewritesTheWholeFileInKeyOrderWithoutALineEnd) {
                                    "\",\n  \"site\": \"Shop.Test/Blog\",\n  \"user\": \"Jos\xC3\xA9\"\n}"));
 
   EXPECT_TRUE(test::hasOwnerOnlyMode(settingsPath()));
-  EXPECT_FALSE(test::exists(settingsPath() + ".tmp"));
+  EXPECT_FALSE(test::exists(platform::temporaryPathFor(settingsPath())));
 
   siteSettings() = {};
   loadSiteSettings();

@@ -30,6 +30,10 @@ TEST(NormaliseSiteTest, AcceptsHostsPathsAndHttpsUrls) {
       {"localhost", "https://localhost", "localhost"},
       // Only ASCII letters change case; other bytes pass through.
       {"Caf\xC3\x89.Test", "https://caf\xC3\x89.test", "caf\xC3\x89.test"},
+      // Digits and hyphens are host name characters; a backslash in the path is the path's.
+      {"xn--caf-dma.test", "https://xn--caf-dma.test", "xn--caf-dma.test"},
+      {"10.0.0.7/wp", "https://10.0.0.7/wp", "10.0.0.7"},
+      {"my-shop.test/a\\b", "https://my-shop.test/a\\b", "my-shop.test"},
   };
   for (const Case& c : cases) {
     const std::string typed = c.typed;
@@ -71,6 +75,21 @@ TEST(NormaliseSiteTest, RefusesWhatCannotBeAWordPressHomeOverHttps) {
            "shop.test.",
            "shop.test.:443",
            ".",
+           "shop..test",
+           // Characters that no host name holds: libcurl would refuse or reinterpret them.
+           "shop\\test",
+           "https://shop.test\\.evil.test/",
+           "shop.test\\",
+           "\\\\shop.test\\blog",
+           "sh%6Fp.test",
+           "shop_test.example",
+           "*.shop.test",
+           "shop.test;evil",
+           "\"shop.test\"",
+           "shop,test",
+           "[::1]",
+           "shop.test!",
+           "<shop.test>",
        }) {
     const SiteUrl url = normaliseSite(typed);
     EXPECT_FALSE(url.ok) << '"' << typed << '"';

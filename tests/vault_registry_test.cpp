@@ -77,14 +77,14 @@ TEST_F(VaultRegistryTest, WritesIndentedInKeyOrderWithOneLineEndAndNoTemporaryFi
   EXPECT_EQ(readText(registryPath()),
             test::asTextFile("{\n  \"active\": \"1\",\n  \"wallets\": [\n    {\n      \"id\": \"1\",\n"
                              "      \"name\": \"caf\xC3\xA9\"\n    }\n  ]\n}\n"));
-  EXPECT_FALSE(exists(registryPath() + ".tmp"));
+  EXPECT_FALSE(exists(platform::temporaryPathFor(registryPath())));
 }
 
 TEST_F(VaultRegistryTest, AFailedWriteLeavesThePreviousRegistry) {
   const std::string previous = "{\"wallets\": [{\"id\": \"1\"}]}";
   writeText(registryPath(), previous);
   // The temporary file cannot be created where a folder stands.
-  makeFolders(registryPath() + ".tmp");
+  makeFolders(platform::temporaryPathFor(registryPath()));
   EXPECT_FALSE(writeVaultRegistry({{"wallets", Json::array()}}));
   EXPECT_EQ(readText(registryPath()), previous);
 }
@@ -93,7 +93,7 @@ TEST_F(VaultRegistryTest, AFailedReplaceRemovesTheTemporaryFile) {
   // A folder in the registry's place cannot be replaced by a file.
   makeFolders(registryPath());
   EXPECT_FALSE(writeVaultRegistry({{"wallets", Json::array()}}));
-  EXPECT_FALSE(exists(registryPath() + ".tmp"));
+  EXPECT_FALSE(exists(platform::temporaryPathFor(registryPath())));
   EXPECT_EQ(platform::pathKind(registryPath()), platform::PathKind::Folder);
 }
 

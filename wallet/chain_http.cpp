@@ -13,7 +13,6 @@ namespace {
 
 // U+2013 EN DASH between spaces, spelled as its UTF-8 bytes whatever the compiler's charset.
 constexpr const char* Dash = " \xE2\x80\x93 ";
-constexpr long GetTimeoutSeconds = 12;
 constexpr long PostConnectTimeoutSeconds = 8;
 constexpr auto FirstBackOff = std::chrono::milliseconds(400);
 
@@ -72,7 +71,7 @@ std::string httpErrorText(long status, const std::string& body) {
   return head + Dash + body.substr(0, end);
 }
 
-bool httpGet(const std::string& url, std::string& body, std::string& error) {
+bool httpGet(const std::string& url, std::string& body, std::string& error, GetTimeouts timeouts) {
   body.clear();
   error.clear();
   CurlList pin;
@@ -85,7 +84,8 @@ bool httpGet(const std::string& url, std::string& body, std::string& error) {
     error = "curl init failed";
     return false;
   }
-  curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, GetTimeoutSeconds);
+  curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, timeouts.totalSeconds);
+  curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, timeouts.connectSeconds);
   curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
   pin = addHouseResolvePin(handle.get(), url);
 

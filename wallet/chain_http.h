@@ -27,11 +27,19 @@ using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
 // bytes aborts the transfer so that a hostile host cannot fill memory.
 inline constexpr std::size_t ChainBodyLimit = 1000000;
 
-// GETs the URL, following redirects (over HTTPS only), within 12 seconds. True exactly when
-// the transfer completed with a final status of 200 to 299. body holds what the server sent
-// either way; error is empty on success, else "curl init failed", libcurl's text for its
-// error, or "HTTP " and the status.
-bool httpGet(const std::string& url, std::string& body, std::string& error);
+// How long a GET may take: to connect (TCP and TLS), and in all.
+struct GetTimeouts {
+  long connectSeconds = 8;
+  long totalSeconds = 12;
+};
+
+// GETs the URL, following redirects (over HTTPS only), within the time-outs: a host that
+// takes the connection but never answers the TLS handshake is given up after the connect
+// time-out, as the site's requests are. True exactly when the transfer completed with a final
+// status of 200 to 299. body holds what the server sent either way; error is empty on
+// success, else "curl init failed", libcurl's text for its error, or "HTTP " and the status.
+bool httpGet(const std::string& url, std::string& body, std::string& error,
+             GetTimeouts timeouts = {});
 
 // POSTs the JSON text with "Content-Type: application/json", allowing timeoutSeconds per
 // attempt and 8 seconds to connect. A 429 is tried again, up to maxAttempts attempts in all

@@ -21,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto byte = static_cast<unsigned char>(c);
     QUILLMERE_FUZZ_CHECK(byte >= 0x20 && byte != 0x7f);
   }
-  QUILLMERE_FUZZ_CHECK(url.host.find_first_of("@/?# ") == std::string::npos);
+  // The host holds host name characters only (and the UTF-8 of international names).
+  for (const char c : url.host) {
+    const auto byte = static_cast<unsigned char>(c);
+    QUILLMERE_FUZZ_CHECK((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                         byte >= 0x80);
+  }
   const SiteUrl again = normaliseSite(url.base);
   QUILLMERE_FUZZ_CHECK(again.ok && again.host == url.host);
   return 0;

@@ -34,6 +34,21 @@ const std::vector<Case>& allCases() {
   return cases;
 }
 
+// Every case runs with its vault below a profile folder whose name the ANSI code page cannot
+// hold, as Windows makes one for a user named so: a narrow path anywhere in the program or in
+// kivo-sim loses it. Each case has a Wine prefix of its own, so the folder starts empty.
+const std::string ProfileLocalAppData =
+    "C:\\users\\Zo\xC3\xAB \xE5\xB1\xB1\xE7\x94\xB0\\AppData\\Local";
+
+std::string makeLocalAppData() {
+  const std::wstring path = wide(ProfileLocalAppData);
+  for (std::size_t cut = path.find(L'\\', 3);; cut = path.find(L'\\', cut + 1)) {
+    CreateDirectoryW(path.substr(0, cut).c_str(), nullptr);
+    if (cut == std::wstring::npos) break;
+  }
+  return ProfileLocalAppData;
+}
+
 }  // namespace gui
 
 int wmain(int argc, wchar_t** argv) {
@@ -59,8 +74,7 @@ int wmain(int argc, wchar_t** argv) {
   if (figures > 0 && !bare.empty() && !options.app.empty() && !options.work.empty()) {
     Session session;
     session.options = options;
-    session.local_app_data = options.work + "\\LocalAppData";
-    CreateDirectoryW(wide(session.local_app_data).c_str(), nullptr);
+    session.local_app_data = makeLocalAppData();
     return printStartupFigures(session, bare, figures);
   }
   const Case* chosen = nullptr;
@@ -73,8 +87,7 @@ int wmain(int argc, wchar_t** argv) {
   Session session;
   session.options = options;
   session.dpi = chosen->dpi;
-  session.local_app_data = options.work + "\\LocalAppData";
-  CreateDirectoryW(wide(session.local_app_data).c_str(), nullptr);
+  session.local_app_data = makeLocalAppData();
   chosen->run(session);
   if (session.app.hProcess) {
     // Whatever the case left open ends here, so no copy outlives the case.

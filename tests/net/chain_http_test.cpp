@@ -10,6 +10,7 @@
 
 #include "quillmere/build_config.h"
 #include "scripted_server.h"
+#include "silent_listener.h"
 
 namespace quillmere {
 namespace {
@@ -249,6 +250,35 @@ TEST_F(ChainHttpNetTest, ARefusedConnectionFailsWithLibcurlsTextAndNoRetry) {
   EXPECT_FALSE(httpPostJson("https://srv4.test/x", "{}", body, error, 12, 3));
   EXPECT_EQ(error, curlText(CURLE_COULDNT_CONNECT));
   EXPECT_LT(msSince(start), 390);
+}
+
+// A host that takes the connection but never answers the TLS handshake is given up at the
+// GET's connect time-out, long before its whole-transfer limit; a host that answers too
+// slowly, at the whole-transfer limit.
+TEST_F(ChainHttpNetTest, AGetEndsAtItsConnectTimeOutAndAtItsTransferTimeOut) {
+  test::SilentListener silent(test::testnetAddress("other.test"));
+  ASSERT_TRUE(silent.ok());
+  std::string body;
+  std::string error;
+  Clock::time_point start = Clock::now();
+  EXPECT_FALSE(
+      httpGet("https://other.test/x", body, error, {.connectSeconds = 1, .totalSeconds = 20}));
+  long took = msSince(start);
+  EXPECT_EQ(error, curlText(CURLE_OPERATION_TIMEDOUT));
+  EXPECT_GE(took, 900);
+  EXPECT_LT(took, 5000);
+
+  ScriptedServer server;
+  ScriptedReply slow = jsonReply(200, {{"ok", true}});
+  slow.delayMs = 4000;
+  ASSERT_TRUE(server.start({.names = {"shop.test"}}, {{.path = "/slow", .replies = {slow}}}))
+      << server.error();
+  start = Clock::now();
+  EXPECT_FALSE(httpGet(server.url("/slow"), body, error, {.connectSeconds = 8, .totalSeconds = 1}));
+  took = msSince(start);
+  EXPECT_EQ(error, curlText(CURLE_OPERATION_TIMEDOUT));
+  EXPECT_GE(took, 900);
+  EXPECT_LT(took, 3500);
 }
 
 TEST_F(ChainHttpNetTest, HouseDomainConnectsToItsPinWhateverDnsSays) {

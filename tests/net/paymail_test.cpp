@@ -568,7 +568,7 @@ TEST_F(VerifyNetTest, OfferedP2pDestinationsMustPayThisWalletAlone) {
 }
 
 TEST_F(VerifyNetTest, AFailedRecordIsReportedAfterTheSiteWasChecked) {
-  test::makeFolders(recordPath() + ".tmp");
+  test::makeFolders(platform::temporaryPathFor(recordPath()));
   EXPECT_EQ(verify({}), "Could not keep the name on this PC.");
   EXPECT_EQ(shop.requests().size(), 3u);
   EXPECT_FALSE(test::exists(recordPath()));

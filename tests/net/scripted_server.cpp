@@ -234,7 +234,10 @@ bool ScriptedServer::start(const ServerOptions& options, const std::vector<Scrip
                     {"routes", machinePath(folder_ + "/routes.json")},
                     {"requests", machinePath(folder_ + "/requests.jsonl")},
                     {"handshakes", machinePath(folder_ + "/handshakes.jsonl")},
-                    {"own_ca", options.untrustedCa}};
+                    {"own_ca", options.untrustedCa},
+                    {"expired", options.expiredCertificate},
+                    {"usage", options.certificateUsage.empty() ? std::string("serverAuth")
+                                                               : options.certificateUsage}};
   const std::string configPath = folder_ + "/config.json";
   if (!replaceFile(configPath, jsonText(config, 2)) ||
       !replaceFile(folder_ + "/routes.json", jsonText(routesJson(routes), 2)) ||

@@ -135,6 +135,10 @@ struct ServerOptions {
   bool plainHttp = false;
   // The certificate comes from a CA made for this server alone, which nothing trusts.
   bool untrustedCa = false;
+  // The certificate's validity ended a day ago.
+  bool expiredCertificate = false;
+  // The certificate's extended key usage is this instead of "serverAuth" (OpenSSL's names).
+  std::string certificateUsage;
   // 0: 443, or 80 with plainHttp.
   int port = 0;
 };

@@ -105,7 +105,9 @@ def make_own_ca(folder):
 
 
 def make_certificate(config, names):
-    """A leaf certificate for the names, signed by the run's test CA (or the server's own)."""
+    """A leaf certificate for the names, signed by the run's test CA (or the server's own).
+    "expired" makes one whose validity ended a day ago; "usage" replaces its extended key
+    usage (serverAuth) with another."""
     folder = config["folder"]
     ca_cert, ca_key = config["ca_cert"], config["ca_key"]
     if config.get("own_ca"):
@@ -113,20 +115,36 @@ def make_certificate(config, names):
     key = os.path.join(folder, "server.key")
     cert = os.path.join(folder, "server.crt")
     san = ",".join(("IP:" if is_ipv4(n) else "DNS:") + n for n in names)
-    cmd = [
-        "openssl", "req", "-x509", "-new", "-newkey", "ec",
-        "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-        "-keyout", key, "-out", cert, "-days", "2",
-        "-subj", "/CN=" + names[0],
-        "-CA", ca_cert, "-CAkey", ca_key,
-        "-addext", "subjectAltName=" + san,
-        "-addext", "basicConstraints=critical,CA:FALSE",
-        "-addext", "keyUsage=critical,digitalSignature",
-        "-addext", "extendedKeyUsage=serverAuth",
+    extensions = [
+        "subjectAltName=" + san,
+        "basicConstraints=critical,CA:FALSE",
+        "keyUsage=critical,digitalSignature",
+        "extendedKeyUsage=" + config.get("usage", "serverAuth"),
     ]
-    done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    if done.returncode != 0:
-        fail("openssl could not make the certificate: " + done.stderr.strip())
+    if config.get("expired"):
+        # openssl req takes no validity in the past; x509 -req takes -days -1.
+        request = os.path.join(folder, "server.csr")
+        ext = os.path.join(folder, "server.ext")
+        with open(ext, "w", encoding="utf-8") as f:
+            f.write("[leaf]\n" + "\n".join(extensions) + "\n")
+        steps = [
+            ["openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+             "-nodes", "-keyout", key, "-out", request, "-subj", "/CN=" + names[0]],
+            ["openssl", "x509", "-req", "-in", request, "-CA", ca_cert, "-CAkey", ca_key,
+             "-set_serial", str(int.from_bytes(os.urandom(8), "big") >> 1), "-days", "-1", "-extfile", ext, "-extensions", "leaf", "-out", cert],
+        ]
+    else:
+        steps = [[
+            "openssl", "req", "-x509", "-new", "-newkey", "ec",
+            "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", key, "-out", cert, "-days", "2",
+            "-subj", "/CN=" + names[0],
+            "-CA", ca_cert, "-CAkey", ca_key,
+        ] + [arg for e in extensions for arg in ("-addext", e)]]
+    for cmd in steps:
+        done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0:
+            fail("openssl could not make the certificate: " + done.stderr.strip())
     return cert, key
 
 

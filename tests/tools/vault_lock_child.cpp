@@ -4,18 +4,20 @@
 //   vault_lock_child mark FILE     take the lock, create FILE, release, exit.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/platform.h"
 #include "vault/vault_lock.h"
 #include "vault/vault_registry.h"
 
 using namespace quillmere;
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "increment") == 0) {
-    const int rounds = std::atoi(argv[2]);
+  // UTF-8 whatever the code page, as FILE may lie below a folder of any name.
+  const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
+  if (args.size() == 3 && args[1] == "increment") {
+    const int rounds = std::atoi(args[2].c_str());
     for (int i = 0; i < rounds; ++i) {
       VaultLockGuard guard;
       Json registry = readVaultRegistry();
@@ -26,10 +28,9 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (argc == 3 && std::strcmp(argv[1], "mark") == 0) {
+  if (args.size() == 3 && args[1] == "mark") {
     VaultLockGuard guard;
-    std::ofstream(argv[2]) << "locked\n";
-    return 0;
+    return platform::writeFileAtomic(args[2], "locked\n", {}) ? 0 : 2;
   }
   std::fprintf(stderr, "usage: vault_lock_child increment N | mark FILE\n");
   return 64;

@@ -4,13 +4,15 @@
 //   write_plugin_zip FILE
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "plugin/install_job.h"
 #include "plugin/zip_writer.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  const std::vector<std::string> args = quillmere::platform::commandLineArguments(argc, argv);
+  if (args.size() != 2) {
     std::fprintf(stderr, "usage: write_plugin_zip FILE\n");
     return 2;
   }
@@ -20,7 +22,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string message;
-  if (!quillmere::writePluginZip(argv[1], text, message)) {
+  if (!quillmere::writePluginZip(args[1], text, message)) {
     std::fprintf(stderr, "write_plugin_zip: %s\n", message.c_str());
     return 1;
   }

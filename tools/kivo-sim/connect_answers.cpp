@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,10 +24,11 @@ constexpr std::string_view RequestSuffix = ".req.json";
 std::vector<std::string> waitingRequests(const std::string& folder,
                                          const std::set<std::string>& seen) {
   std::vector<std::string> ids;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  // Through the platform's wide listing: a narrow std::filesystem path is read in the ANSI code
+  // page on Windows, which misses a profile folder such as "C:\users\Zoë 山田".
+  std::vector<std::string> names;
+  platform::listFolder(folder, names);
+  for (const std::string& name : names) {
     if (name.size() <= RequestSuffix.size() || !name.ends_with(RequestSuffix)) continue;
     const std::string id = name.substr(0, name.size() - RequestSuffix.size());
     // The id becomes part of the reply's path.

@@ -437,8 +437,8 @@ int runFolder(ArgReader& reader) {
 }
 
 // Whether this program runs under Kivo's own file name.
-bool runsAsKivo(const char* argv0) {
-  std::string name = argv0 ? argv0 : "";
+bool runsAsKivo(const std::string& argv0) {
+  std::string name = argv0;
   const std::size_t cut = name.find_last_of("/\\");
   if (cut != std::string::npos) name = name.substr(cut + 1);
   for (char& c : name)
@@ -449,11 +449,13 @@ bool runsAsKivo(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 1 && runsAsKivo(argv[0])) {
+  // UTF-8 whatever the code page: a FILE of "hold" may be below a profile folder of any name.
+  const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
+  if (args.size() == 1 && runsAsKivo(args[0])) {
     ArgReader asKivo{{"--report", "kivo-window.txt", "--close-after", "1"}, 0};
     return runWindow(asKivo);
   }
-  ArgReader reader{std::vector<std::string>(argv + 1, argv + argc), 0};
+  ArgReader reader{std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()), 0};
   const std::string command = take(reader);
   if (command == "help" || command == "--help" || command == "-h") {
     std::fputs(UsageText, stdout);

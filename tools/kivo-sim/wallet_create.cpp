@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
 #include <set>
 
 #include "platform/platform.h"
@@ -110,8 +109,7 @@ bool createWallets(const std::vector<NewWallet>& wallets, std::vector<std::strin
   auto undo = [&written] {
     for (const std::string& path : written) {
       platform::removeFile(path);
-      std::error_code ignored;
-      std::filesystem::remove(std::filesystem::path(path).parent_path(), ignored);
+      platform::removeEmptyFolder(path.substr(0, path.find_last_of("/\\")));
     }
   };
   std::vector<std::string> newIds;
