@@ -26,6 +26,9 @@ Files, in the folder given (scripts/testnet makes it $QUILLMERE_TESTNET/arc):
                                                       HTTP 200 with that status
                     {"delayMs": 15000}                waits first; with nothing else, the
                                                       normal reply follows
+                    {"trickleMs": 500, ...}           sends the reply (the forced one with
+                                                      it, else the normal one) a byte at a
+                                                      time, head included, that far apart
                   A forced refusal accepts nothing.
 
 Started by scripts/testnet with --name, --ca-cert, --ca-key, --folder and --ready (a file
@@ -276,13 +279,19 @@ class Network:
             f.write(json.dumps(entry, separators=(",", ":")) + "\n")
 
     def submit(self, data):
-        """(HTTP status, reply object) for one submitted transaction."""
+        """(HTTP status, reply object, ms between the reply's bytes or 0) for one submitted
+        transaction."""
         try:
             fmt, tx, txs, mined = parse_submission(data)
         except Malformed as e:
-            return 463, error_body(463, extra=str(e))
+            return 463, error_body(463, extra=str(e)), 0
+        force = self.forced(tx["txid"]) or {}
+        status, reply = self.settle(fmt, tx, txs, mined, force)
+        trickle = force.get("trickleMs", 0)
+        return status, reply, trickle if isinstance(trickle, (int, float)) and trickle > 0 else 0
+
+    def settle(self, fmt, tx, txs, mined, force):
         txid = tx["txid"]
-        force = self.forced(txid)
         if force:
             delay = force.get("delayMs", 0)
             if delay > 0:
@@ -352,8 +361,11 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, format, *args):
         pass  # requests.jsonl is the log
 
-    def reply(self, status, body, raw=b""):
+    def reply(self, status, body, raw=b"", trickle_ms=0):
         payload = raw or json.dumps(body, separators=(",", ":")).encode("utf-8")
+        if trickle_ms > 0:
+            self.trickle(status, payload, trickle_ms)
+            return
         self.send_response(status)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(payload)))
@@ -364,6 +376,21 @@ class Handler(BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, socket.timeout):
             # A client that gave up waiting (the plugin's time limit) is expected.
             self.close_connection = True
+
+    def trickle(self, status, payload, trickle_ms):
+        """The whole reply a byte at a time: a client that gives each read its own time limit
+        never gives up on it."""
+        data = ("HTTP/1.1 %d %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\n\r\n"
+                % (status, self.responses.get(status, ("Error",))[0], len(payload))).encode("ascii")
+        data += payload
+        self.close_connection = True
+        try:
+            for i in range(len(data)):
+                self.wfile.write(data[i:i + 1])
+                self.wfile.flush()
+                time.sleep(trickle_ms / 1000.0)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, socket.timeout):
+            pass
 
     def record(self, body, status, reply):
         self.server.network.append("requests.jsonl", {
@@ -397,6 +424,7 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(400, error_body(400, extra="body too large"))
             return
         body = self.rfile.read(length) if length else b""
+        trickle_ms = 0
         if self.path.split("?", 1)[0] != "/v1/tx":
             status, reply = 404, error_body(404)
         else:
@@ -404,9 +432,9 @@ class Handler(BaseHTTPRequestHandler):
             if not data:
                 status, reply = 400, error_body(400, extra="error parsing transaction from request")
             else:
-                status, reply = self.server.network.submit(data)
+                status, reply, trickle_ms = self.server.network.submit(data)
         self.record(body, status, reply)
-        self.reply(status, reply)
+        self.reply(status, reply, trickle_ms=trickle_ms)
 
 
 class Server(ThreadingHTTPServer):

@@ -602,6 +602,10 @@ TEST_F(WordPressPaymentTest, BroadcasterRefusalsAreErrorsWithoutATxid) {
       {"server error", {{"status", 500}}, 502, "quillmere_network", false},
       // Once its parent is known, the same raw transaction is taken.
       {"raw, parents unknown to it", nullptr, 400, "quillmere_parents", false},
+      // An acceptance that comes a byte every half second: a limit on each read never ends
+      // the wait, only one on the whole answer does.
+      {"an answer trickling in past the limit",
+       {{"trickleMs", 500}, {"txStatus", "SEEN_ON_NETWORK"}}, 502, "quillmere_network", false},
       // Past the plugin's time limit, well within the payer's 20 s. Last: the broadcaster
       // still answers (and records) that request after the plugin gave up.
       {"no answer in time", {{"delayMs", 12000}}, 502, "quillmere_network", false},
