@@ -249,7 +249,15 @@ class Handler(BaseHTTPRequestHandler):
             reply = {"status": 404, "body": "no scripted route",
                      "headers": [["Content-Type", "text/plain"]]}
         delay = reply.get("delayMs", 0)
-        if delay > 0:
+        held_until = reply.get("heldUntil")
+        if held_until:
+            # The answer waits until the test has seen what it wants to see while the client
+            # waits and then makes this file; delayMs caps the wait, so a test that died
+            # cannot hold a client for ever.
+            end = time.monotonic() + (delay or 60000) / 1000.0
+            while not os.path.exists(held_until) and time.monotonic() < end:
+                time.sleep(0.05)
+        elif delay > 0:
             time.sleep(delay / 1000.0)
         if reply.get("hangUp"):
             self.close_connection = True
