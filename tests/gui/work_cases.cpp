@@ -33,6 +33,11 @@ void busyCase(Session& session) {
   // The test network's shop.test holds every answer until this case says so (below), so the
   // job is still under way for every check of the busy window, however slow the machine.
   enterSettings(session, "https://shop.test", "admin", "abcd efgh ijkl mnop qrst uvwx");
+  // A key lost while the settings were typed makes another site, one that fails at once and
+  // ends the job before the checks below: say so here rather than there.
+  const auto savedSite = [&] { return jsonStringMember(readFile(settingsFile(session)), "site"); };
+  waitFor([&] { return savedSite() == "https://shop.test"; }, 5000);
+  checkEqual(savedSite(), "https://shop.test", "the site saved from the settings window");
   bringForward(session.main);
   clickControl(session.main, 1005);
   const ULONGLONG pressed = GetTickCount64();
