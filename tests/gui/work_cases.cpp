@@ -30,10 +30,17 @@ std::string makeWallet(Session& session) {
 
 void busyCase(Session& session) {
   if (!startApp(session)) return;
-  // The test network's shop.test answers every request after four seconds here.
+  // The test network's shop.test holds every answer until this case says so (below), so the
+  // job is still under way for every check of the busy window, however slow the machine.
   enterSettings(session, "https://shop.test", "admin", "abcd efgh ijkl mnop qrst uvwx");
+  // A key lost while the settings were typed makes another site, one that fails at once and
+  // ends the job before the checks below: say so here rather than there.
+  const auto savedSite = [&] { return jsonStringMember(readFile(settingsFile(session)), "site"); };
+  waitFor([&] { return savedSite() == "https://shop.test"; }, 5000);
+  checkEqual(savedSite(), "https://shop.test", "the site saved from the settings window");
   bringForward(session.main);
   clickControl(session.main, 1005);
+  const ULONGLONG pressed = GetTickCount64();
   checkEqual(textOf(session.main, 1005), "Wait...", "InstallButton while the job runs");
   check(enabled(session.main, 1005), "the waiting button stays enabled");
   for (int id : BusyButtons) {
@@ -71,7 +78,15 @@ void busyCase(Session& session) {
   clickControl(session.main, 1005);
   waitForText(session.main, 1008, "Already working.", 2000);
   checkEqual(textOf(session.main, 1005), "Wait...", "still waiting after the second press");
+  note("the busy window was checked in " + std::to_string(GetTickCount64() - pressed) + " ms");
+  // A job that ends at once never reached the held site: an unreachable site also ends in the
+  // saved zip, so without this the checks above would blame the keyboard or the status line.
+  const std::string requests = session.options.handshake + "\\..\\requests.jsonl";
+  check(waitFor([&] { return !readFile(requests).empty(); }, 10000),
+        "the install job's request reached the site");
 
+  // The site may answer now.
+  check(writeFile(session.options.handshake + "\\answer-site", "go"), "the site is told to answer");
   waitFor([&] { return textOf(session.main, 1005) == "Install plugin"; }, 30000);
   checkEqual(textOf(session.main, 1005), "Install plugin", "InstallButton after the job's message");
   for (int id : BusyButtons) check(enabled(session.main, id), "button " + std::to_string(id) + " enabled again");

@@ -10,7 +10,7 @@ file before it is answered, so the test can read it back even when the client ga
 The route table is read again whenever its file is replaced; reply counts start afresh then.
 
 Started with --config FILE (JSON: names, uncertified, addresses, tls, port, ca_cert, ca_key, folder,
-routes, requests, handshakes). Prints "ready" on standard output once it listens on every address, or
+routes, requests, handshakes, log_refusals). Prints "ready" on standard output once it listens on every address, or
 "error: ..." and exits 1.
 
 A harness that cannot read a child's output or signal it (a Windows test under Wine, to which
@@ -249,7 +249,15 @@ class Handler(BaseHTTPRequestHandler):
             reply = {"status": 404, "body": "no scripted route",
                      "headers": [["Content-Type", "text/plain"]]}
         delay = reply.get("delayMs", 0)
-        if delay > 0:
+        held_until = reply.get("heldUntil")
+        if held_until:
+            # The answer waits until the test has seen what it wants to see while the client
+            # waits and then makes this file; delayMs caps the wait, so a test that died
+            # cannot hold a client for ever.
+            end = time.monotonic() + (delay or 60000) / 1000.0
+            while not os.path.exists(held_until) and time.monotonic() < end:
+                time.sleep(0.05)
+        elif delay > 0:
             time.sleep(delay / 1000.0)
         if reply.get("hangUp"):
             self.close_connection = True
@@ -311,7 +319,11 @@ class Server(ThreadingHTTPServer):
         if self.tls is not None:
             try:
                 request = self.tls.wrap_socket(request, server_side=True)
-            except (ssl.SSLError, OSError):
+            except (ssl.SSLError, OSError) as error:
+                if self.script.log_refusals:
+                    # For a harness that shows this output when its case fails: a client that
+                    # never asked anything was refused (or refused us) here.
+                    print(f"handshake with {client_address[0]} failed: {error}", file=sys.stderr, flush=True)
                 return
             self.script.record({"address": request.getsockname()[0],
                                 "resumed": request.session_reused},
@@ -366,6 +378,7 @@ def main():
         tls.set_alpn_protocols(["http/1.1"])  # http.server speaks nothing newer
 
     script = Script(config["routes"], config["requests"], config["handshakes"])
+    script.log_refusals = bool(config.get("log_refusals", False))
     # Explicit listen addresses stand in for the names' own, for a client that must be shown
     # to connect to an address other than the one DNS gives (the house pin).
     addresses = list(config.get("addresses", []))
