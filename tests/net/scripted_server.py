@@ -91,8 +91,7 @@ def make_own_ca(folder):
     key = os.path.join(folder, "own-ca.key")
     cert = os.path.join(folder, "own-ca.crt")
     cmd = [
-        "openssl", "req", "-x509", "-new", "-newkey", "ec",
-        "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        "openssl", "req", "-x509", "-new", "-newkey", "rsa:2048", "-nodes",
         "-keyout", key, "-out", cert, "-days", "2",
         "-subj", "/O=Quillmere test network/CN=Untrusted CA",
         "-addext", "basicConstraints=critical,CA:TRUE",
