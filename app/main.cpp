@@ -15,11 +15,11 @@
 #include "app/update_offer.h"
 #include "app/wide_text.h"
 #include "app/workers.h"
+#include "https/libcurl_setup.h"
 #include "platform/file_writes.h"
 #include "platform/platform.h"
 #include "site/site_settings.h"
 #include "vault/app_binding.h"
-#include "wallet/http_client.h"
 
 namespace quillmere {
 

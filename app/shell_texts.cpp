@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "core/ascii_text.h"
 #include "paymail/paymail_name.h"
 #include "site/site_url.h"
-#include "site/text.h"
 
 namespace quillmere {
 

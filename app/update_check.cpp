@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "app/build_number.h"
-#include "site/reply_body.h"
-#include "wallet/trust_store.h"
+#include "https/reply_body.h"
+#include "https/trust_store.h"
 
 namespace quillmere {
 

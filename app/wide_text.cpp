@@ -1,6 +1,6 @@
 #include "app/wide_text.h"
 
-#include "site/text.h"
+#include "core/ascii_text.h"
 
 namespace quillmere {
 

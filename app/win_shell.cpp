@@ -4,7 +4,7 @@
 
 #include "app/dpi_scale.h"
 #include "app/wide_text.h"
-#include "site/text.h"
+#include "core/ascii_text.h"
 
 namespace quillmere {
 

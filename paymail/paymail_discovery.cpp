@@ -1,8 +1,8 @@
 #include "paymail/paymail_discovery.h"
 
+#include "https/paymail_http.h"
 #include "paymail/paymail_host.h"
 #include "paymail/paymail_name.h"
-#include "wallet/chain_http.h"
 
 namespace quillmere {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vault/json_file.h"
+#include "core/json_file.h"
 
 namespace quillmere {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base58.h"
+#include "core/hex.h"
+#include "core/json_file.h"
 #include "platform/platform.h"
-#include "vault/json_file.h"
-#include "wallet/base58.h"
-#include "wallet/hex.h"
 
 namespace quillmere {
 

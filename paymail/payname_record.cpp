@@ -3,7 +3,7 @@
 #include "paymail/paymail_name.h"
 #include "platform/platform.h"
 #include "quillmere/build_config.h"
-#include "site/site_settings.h"
+#include "vault/data_root.h"
 #include "vault/wallet_access.h"
 
 namespace quillmere {

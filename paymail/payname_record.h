@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "vault/json_file.h"
+#include "core/json_file.h"
 
 namespace quillmere {
 

@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/json_file.h"
+#include "https/paymail_http.h"
 #include "paymail/capability_url.h"
 #include "paymail/paymail_discovery.h"
 #include "paymail/paymail_name.h"
 #include "paymail/payment_destination.h"
 #include "paymail/payname_record.h"
 #include "quillmere/build_config.h"
-#include "vault/json_file.h"
 #include "vault/wallet_access.h"
-#include "wallet/chain_http.h"
 
 namespace quillmere {
 

@@ -5,6 +5,7 @@
 #include "site/site_reply.h"
 #include "site/site_settings.h"
 #include "site/site_url.h"
+#include "vault/data_root.h"
 
 namespace quillmere {
 

@@ -1,14 +1,14 @@
 #include "site/publish_job.h"
 
+#include "core/json_file.h"
+#include "https/job_connections.h"
 #include "paymail/paymail_name.h"
 #include "paymail/published_name.h"
 #include "site/site_reply.h"
 #include "site/site_request.h"
 #include "site/site_routes.h"
 #include "site/site_url.h"
-#include "vault/json_file.h"
 #include "vault/wallet_access.h"
-#include "wallet/job_connections.h"
 
 namespace quillmere {
 

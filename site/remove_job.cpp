@@ -1,13 +1,13 @@
 #include "site/remove_job.h"
 
+#include "core/json_file.h"
+#include "https/job_connections.h"
 #include "paymail/paymail_name.h"
 #include "paymail/payname_record.h"
 #include "site/site_reply.h"
 #include "site/site_request.h"
 #include "site/site_routes.h"
 #include "site/site_url.h"
-#include "vault/json_file.h"
-#include "wallet/job_connections.h"
 
 namespace quillmere {
 

@@ -1,7 +1,7 @@
 #include "site/secret.h"
 
+#include "core/base64.h"
 #include "platform/platform.h"
-#include "site/base64.h"
 
 namespace quillmere {
 

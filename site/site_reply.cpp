@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "core/json_file.h"
 #include "site/site_routes.h"
-#include "vault/json_file.h"
 
 namespace quillmere {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string_view>
 
-#include "site/base64.h"
-#include "site/reply_body.h"
-#include "wallet/job_connections.h"
-#include "wallet/trust_store.h"
+#include "core/base64.h"
+#include "https/job_connections.h"
+#include "https/reply_body.h"
+#include "https/trust_store.h"
 
 namespace quillmere {
 

@@ -6,11 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace quillmere {
+#include "https/reply_body.h"
 
-// Every expected reply is a few hundred bytes; a site that sends more than this is cut off so
-// that it cannot fill memory.
-inline constexpr std::size_t ReplyBodyLimit = 1000000;
+namespace quillmere {
 
 struct SiteReply {
   // The HTTP status of the last response, 0 when none arrived.

@@ -1,6 +1,6 @@
 #include "site/site_routes.h"
 
-#include "vault/json_file.h"
+#include "core/json_file.h"
 
 namespace quillmere {
 

@@ -1,10 +1,10 @@
 #include "site/site_settings.h"
 
+#include "core/ascii_text.h"
+#include "core/json_file.h"
 #include "platform/platform.h"
 #include "site/secret.h"
-#include "site/text.h"
 #include "vault/data_root.h"
-#include "vault/json_file.h"
 
 namespace quillmere {
 
@@ -29,12 +29,6 @@ SiteSettings& siteSettings() {
   // Never destroyed: a worker may still read it while the process ends.
   static SiteSettings& settings = *new SiteSettings;
   return settings;
-}
-
-std::string paynameFolder() {
-  std::string folder = dataRoot() + "/payname";
-  platform::createFolders(folder);
-  return folder;
 }
 
 void loadSiteSettings() {

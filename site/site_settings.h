@@ -18,10 +18,6 @@ struct SiteSettings {
 // The one record of the process, all empty at start.
 SiteSettings& siteSettings();
 
-// The data root's "/payname" folder, created with any missing parents on every call (a failure
-// is left to the file operation that follows).
-std::string paynameFolder();
-
 // Fills siteSettings() from the settings file. Starts from empty fields; a missing or
 // malformed file, or a member that is not a string, ends loading quietly with what was read
 // before it. A "pass" that does not open for this user reads as an empty password.

@@ -1,6 +1,6 @@
 #include "site/site_url.h"
 
-#include "site/text.h"
+#include "core/ascii_text.h"
 
 namespace quillmere {
 

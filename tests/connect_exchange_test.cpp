@@ -1,10 +1,10 @@
 // The connect request this program files and the reading of Kivo's reply.
 #include <string>
 
+#include "core/json_file.h"
 #include "test_support.h"
 #include "vault/app_binding.h"
 #include "vault/connect_exchange.h"
-#include "vault/json_file.h"
 
 namespace quillmere {
 namespace {

@@ -1,12 +1,12 @@
 // The nesting limit every document from outside the program is read with.
-#include "vault/json_limits.h"
+#include "core/json_limits.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/json_file.h"
 #include "test_support.h"
-#include "vault/json_file.h"
 
 namespace quillmere {
 namespace {

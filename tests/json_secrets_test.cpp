@@ -1,7 +1,7 @@
 // The reader of documents that hold secrets: it must give exactly the document that
 // nlohmann's parser gives (it stands in for it on the wallet file), and keep the named
 // top-level strings out of it.
-#include "vault/json_secrets.h"
+#include "core/json_secrets.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/json_file.h"
+#include "core/json_limits.h"
 #include "test_support.h"
-#include "vault/json_file.h"
-#include "vault/json_limits.h"
 
 namespace quillmere {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "wallet/base58.h"
+#include "core/base58.h"
+#include "core/digests.h"
+#include "core/hex.h"
 #include "wallet/bip32.h"
 #include "wallet/bip39.h"
-#include "wallet/digests.h"
-#include "wallet/hex.h"
 #include "wallet/secp256k1.h"
 
 namespace quillmere {

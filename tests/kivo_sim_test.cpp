@@ -10,14 +10,14 @@
 
 #include <openssl/evp.h>
 
+#include "core/hex.h"
+#include "core/json_file.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #include "vault/app_binding.h"
 #include "vault/connect_exchange.h"
-#include "vault/json_file.h"
 #include "vault/vault_lock.h"
 #include "vault/vault_registry.h"
-#include "wallet/hex.h"
 #include "wallet/sealed.h"
 
 

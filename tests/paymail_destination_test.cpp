@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/json_file.h"
 #include "platform/platform.h"
 #include "test_support.h"
-#include "vault/json_file.h"
 
 namespace quillmere {
 namespace {

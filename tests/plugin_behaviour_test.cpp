@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/json_file.h"
 #include "quillmere/plugin_file.h"
 #include "test_support.h"
-#include "vault/json_file.h"
 
 namespace quillmere {
 namespace {

@@ -4,12 +4,12 @@
 #include <mutex>
 #include <string>
 
+#include "core/json_file.h"
 #include "site/publish_job.h"
 #include "site/remove_job.h"
 #include "test_support.h"
 #include "test_wallets.h"
 #include "vault/app_binding.h"
-#include "vault/json_file.h"
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "core/json_file.h"
 #include "platform/platform.h"
 #include "site/secret.h"
 #include "site/site_settings.h"
 #include "test_support.h"
-#include "vault/json_file.h"
 
 namespace quillmere {
 namespace {

@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/json_file.h"
 #include "quillmere/build_config.h"
 #include "test_support.h"
 #include "test_wallets.h"
 #include "vault/app_binding.h"
-#include "vault/json_file.h"
 #include "vault/vault_lock.h"
 #include "vault/vault_registry.h"
 #include "vault/wallet_access.h"

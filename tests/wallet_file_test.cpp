@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "core/json_file.h"
 #include "test_support.h"
 #include "test_wallets.h"
 #include "vault/app_binding.h"
-#include "vault/json_file.h"
-#include "wallet/wallet_file.h"
+#include "vault/wallet_file.h"
 #include "wallet/wallet_state.h"
 
 namespace quillmere {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/hex.h"
 #include "wallet/bip39.h"
-#include "wallet/hex.h"
 #include "wallet/wallet_keys.h"
 
 namespace quillmere {

@@ -4,8 +4,8 @@
 #include <string>
 #include <thread>
 
+#include "core/json_file.h"
 #include "test_support.h"
-#include "vault/json_file.h"
 
 namespace quillmere {
 namespace {

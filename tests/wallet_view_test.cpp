@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/json_file.h"
+#include "platform/platform.h"
 #include "quillmere/build_config.h"
 #include "test_support.h"
 #include "test_wallets.h"
-#include "platform/platform.h"
 #include "vault/app_binding.h"
-#include "vault/json_file.h"
 #include "vault/vault_lock.h"
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"

@@ -1,8 +1,8 @@
 #include "vault/app_binding.h"
 
+#include "core/json_file.h"
 #include "platform/platform.h"
 #include "vault/data_root.h"
-#include "vault/json_file.h"
 #include "vault/vault_lock.h"
 #include "vault/vault_registry.h"
 #include "vault/wallet_mutex.h"

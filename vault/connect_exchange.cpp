@@ -1,9 +1,9 @@
 #include "vault/connect_exchange.h"
 
+#include "core/json_file.h"
 #include "platform/platform.h"
 #include "vault/app_binding.h"
 #include "vault/data_root.h"
-#include "vault/json_file.h"
 
 namespace quillmere {
 

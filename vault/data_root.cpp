@@ -20,6 +20,12 @@ std::string dataRoot() {
   return root;
 }
 
+std::string paynameFolder() {
+  std::string folder = dataRoot() + "/payname";
+  platform::createFolders(folder);
+  return folder;
+}
+
 std::string newVaultId() { return std::to_string(platform::unixTimeMillis()); }
 
 std::string instanceKey(std::string_view instance) {

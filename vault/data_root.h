@@ -11,6 +11,10 @@ namespace quillmere {
 // operations that follow to meet.
 std::string dataRoot();
 
+// The data root's "/payname" folder, created with any missing parents on every call (a failure
+// is left to the file operation that follows).
+std::string paynameFolder();
+
 // A fresh wallet or request id: the decimal milliseconds since 1970 (13 digits today).
 // Two ids made in the same millisecond are equal.
 std::string newVaultId();

@@ -10,10 +10,10 @@
 #include "vault/house_registry.h"
 #include "vault/kivo_launcher.h"
 #include "vault/vault_registry.h"
+#include "vault/wallet_file.h"
 #include "vault/wallet_mutex.h"
 #include "vault/wallet_view.h"
 #include "wallet/sealed.h"
-#include "wallet/wallet_file.h"
 #include "wallet/wallet_state.h"
 
 namespace quillmere {

@@ -9,9 +9,9 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
-#include "wallet/hex.h"
+#include "core/hex.h"
+#include "core/secure_wipe.h"
 #include "wallet/secp256k1.h"
-#include "wallet/secure_wipe.h"
 
 namespace quillmere {
 

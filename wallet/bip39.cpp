@@ -6,8 +6,8 @@
 
 #include <openssl/evp.h>
 
-#include "wallet/digests.h"
-#include "wallet/secure_wipe.h"
+#include "core/digests.h"
+#include "core/secure_wipe.h"
 
 namespace quillmere {
 

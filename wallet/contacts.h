@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vault/json_file.h"
+#include "core/json_file.h"
 
 namespace quillmere {
 

@@ -1,7 +1,7 @@
 #include "wallet/sealed.h"
 
+#include "core/json_secrets.h"
 #include "platform/platform.h"
-#include "vault/json_secrets.h"
 
 namespace quillmere {
 

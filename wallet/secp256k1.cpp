@@ -8,10 +8,10 @@
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 
-#include "wallet/base58.h"
-#include "wallet/digests.h"
-#include "wallet/hex.h"
-#include "wallet/secure_wipe.h"
+#include "core/base58.h"
+#include "core/digests.h"
+#include "core/hex.h"
+#include "core/secure_wipe.h"
 
 namespace quillmere {
 

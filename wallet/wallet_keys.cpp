@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "core/hex.h"
+#include "core/secure_wipe.h"
 #include "wallet/bip32.h"
 #include "wallet/bip39.h"
-#include "wallet/hex.h"
 #include "wallet/secp256k1.h"
-#include "wallet/secure_wipe.h"
 
 namespace quillmere {
 

@@ -1,6 +1,6 @@
 #include "wallet/wallet_state.h"
 
-#include "wallet/secure_wipe.h"
+#include "core/secure_wipe.h"
 
 namespace quillmere {
 

@@ -9,13 +9,13 @@
 #include <mutex>
 #include <string>
 
+#include "core/json_file.h"
 #include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/data_root.h"
-#include "vault/json_file.h"
 #include "vault/wallet_access.h"
+#include "vault/wallet_file.h"
 #include "vault/wallet_mutex.h"
-#include "wallet/wallet_file.h"
 
 namespace {
 

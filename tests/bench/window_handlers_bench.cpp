@@ -15,12 +15,12 @@
 #include <string>
 
 #include "app/shell_texts.h"
+#include "core/json_file.h"
 #include "paymail/payname_record.h"
 #include "site/site_settings.h"
 #include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/data_root.h"
-#include "vault/json_file.h"
 #include "vault/vault_lock.h"
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"

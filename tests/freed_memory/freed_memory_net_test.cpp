@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "core/base58.h"
+#include "core/hex.h"
 #include "freed_block_watch.h"
+#include "https/libcurl_setup.h"
 #include "scripted_server.h"
 #include "site/publish_job.h"
 #include "site/remove_job.h"
 #include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/wallet_access.h"
-#include "wallet/base58.h"
-#include "wallet/hex.h"
-#include "wallet/http_client.h"
 
 namespace quillmere {
 namespace {

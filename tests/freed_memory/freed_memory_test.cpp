@@ -15,8 +15,8 @@
 #include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/wallet_access.h"
+#include "vault/wallet_file.h"
 #include "vault/wallet_mutex.h"
-#include "wallet/wallet_file.h"
 
 namespace quillmere {
 namespace {

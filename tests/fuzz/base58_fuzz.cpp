@@ -1,6 +1,6 @@
 // P2PKH addresses: an address that decodes is the one its hash encodes to.
+#include "core/base58.h"
 #include "fuzz_support.h"
-#include "wallet/base58.h"
 
 using namespace quillmere;
 

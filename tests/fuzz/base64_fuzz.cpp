@@ -1,6 +1,6 @@
 // Base64: any bytes make the round trip, and decoding any text never reads past it.
+#include "core/base64.h"
 #include "fuzz_support.h"
-#include "site/base64.h"
 
 using namespace quillmere;
 

@@ -1,7 +1,7 @@
 // The contacts of a wallet document: what is read is in its normal form, and a write and a
 // read give the same list back.
+#include "core/json_file.h"
 #include "fuzz_support.h"
-#include "vault/json_file.h"
 #include "wallet/contacts.h"
 
 using namespace quillmere;

@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
+#include "core/json_file.h"
+#include "core/json_secrets.h"
 #include "fuzz_support.h"
-#include "vault/json_file.h"
-#include "vault/json_secrets.h"
 
 using namespace quillmere;
 

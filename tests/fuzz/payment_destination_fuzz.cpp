@@ -1,9 +1,9 @@
 // A paymail host's payment destination replies: the basic one accepted only as P2PKH outputs
 // of one satoshi in all, the peer-to-peer one only as P2PKH outputs of exactly the amount asked
 // with a reference; at most twenty outputs either way.
+#include "core/base58.h"
 #include "fuzz_support.h"
 #include "paymail/payment_destination.h"
-#include "wallet/base58.h"
 
 using namespace quillmere;
 

@@ -1,6 +1,6 @@
 // Telling a locked wallet file from a plain one, from the file's bytes.
+#include "core/json_file.h"
 #include "fuzz_support.h"
-#include "vault/json_file.h"
 #include "wallet/sealed.h"
 
 using namespace quillmere;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base58.h"
+#include "core/hex.h"
 #include "paymail/capability_url.h"
 #include "paymail/paymail_discovery.h"
 #include "paymail/paymail_host.h"
@@ -19,8 +21,6 @@
 #include "vault/app_binding.h"
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"
-#include "wallet/base58.h"
-#include "wallet/hex.h"
 #include "wallet/wallet_state.h"
 
 namespace quillmere {

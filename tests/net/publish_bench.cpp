@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "core/base58.h"
+#include "core/hex.h"
 #include "scripted_server.h"
 #include "site/publish_job.h"
 #include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"
-#include "wallet/base58.h"
-#include "wallet/hex.h"
 
 namespace {
 

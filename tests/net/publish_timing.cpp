@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "scripted_server.h"
+#include "core/base58.h"
+#include "core/hex.h"
+#include "https/trust_store.h"
 #include "platform/platform.h"
+#include "scripted_server.h"
 #include "site/publish_job.h"
 #include "site/site_request.h"
 #include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"
-#include "wallet/base58.h"
-#include "wallet/hex.h"
-#include "wallet/trust_store.h"
 
 namespace {
 

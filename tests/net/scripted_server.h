@@ -36,9 +36,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/json_file.h"
 #include "server_process.h"
 #include "test_support.h"
-#include "vault/json_file.h"
 
 namespace quillmere::test {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base58.h"
+#include "core/hex.h"
 #include "paymail/payname_record.h"
 #include "scripted_server.h"
 #include "site/publish_job.h"
@@ -12,8 +14,6 @@
 #include "vault/app_binding.h"
 #include "vault/wallet_access.h"
 #include "vault/wallet_mutex.h"
-#include "wallet/base58.h"
-#include "wallet/hex.h"
 
 namespace quillmere {
 namespace {

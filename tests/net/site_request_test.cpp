@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base64.h"
 #include "scripted_server.h"
 #include "silent_listener.h"
-#include "site/base64.h"
 #include "site/site_reply.h"
 
 namespace quillmere {

@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "https/job_connections.h"
+#include "https/paymail_http.h"
+#include "https/trust_store.h"
 #include "platform/platform.h"
 #include "scripted_server.h"
 #include "site/site_request.h"
 #include "system_distrust.h"
-#include "wallet/chain_http.h"
-#include "wallet/job_connections.h"
-#include "wallet/trust_store.h"
 
 namespace quillmere {
 namespace {

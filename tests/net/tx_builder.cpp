@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <random>
 
-#include "wallet/base58.h"
-#include "wallet/digests.h"
+#include "core/base58.h"
+#include "core/digests.h"
 
 namespace quillmere::test {
 

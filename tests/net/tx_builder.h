@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wallet/hex.h"
+#include "core/hex.h"
 
 namespace quillmere::test {
 

@@ -15,9 +15,9 @@
 #include <tuple>
 #include <vector>
 
+#include "core/digests.h"
+#include "core/hex.h"
 #include "tx_builder.h"
-#include "wallet/digests.h"
-#include "wallet/hex.h"
 #include "wordpress_site.h"
 
 namespace quillmere {

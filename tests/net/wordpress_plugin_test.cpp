@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base58.h"
+#include "core/hex.h"
 #include "paymail/payment_destination.h"
 #include "platform/platform.h"
 #include "site/site_request.h"
-#include "wallet/base58.h"
-#include "wallet/hex.h"
 #include "wordpress_site.h"
 
 namespace quillmere {

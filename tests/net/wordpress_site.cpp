@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "wallet/trust_store.h"
+#include "https/trust_store.h"
 
 namespace quillmere::test {
 

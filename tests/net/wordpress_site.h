@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/json_file.h"
 #include "scripted_server.h"
-#include "vault/json_file.h"
 
 namespace quillmere::test {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "vault/app_binding.h"
+#include "vault/wallet_file.h"
 #include "vault/wallet_mutex.h"
-#include "wallet/wallet_file.h"
 #include "wallet/wallet_state.h"
 
 using namespace quillmere;

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/json_file.h"
 #include "platform/platform.h"
 #include "vault/data_root.h"
-#include "vault/json_file.h"
 
 namespace quillmere::kivosim {
 

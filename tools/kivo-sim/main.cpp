@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 
+#include "core/secure_wipe.h"
 #include "tools/kivo-sim/command_line.h"
 #include "tools/kivo-sim/connect_answers.h"
 #include "tools/kivo-sim/kivo_window.h"
@@ -16,7 +17,6 @@
 #include "tools/kivo-sim/wallet_lock.h"
 #include "vault/data_root.h"
 #include "vault/vault_lock.h"
-#include "wallet/secure_wipe.h"
 
 using namespace quillmere;
 using namespace quillmere::kivosim;

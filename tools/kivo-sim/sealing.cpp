@@ -7,8 +7,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include "wallet/hex.h"
-#include "wallet/secure_wipe.h"
+#include "core/hex.h"
+#include "core/secure_wipe.h"
 
 namespace quillmere::kivosim {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "vault/json_file.h"
+#include "core/json_file.h"
 
 namespace quillmere::kivosim {
 

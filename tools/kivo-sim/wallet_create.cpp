@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <set>
 
+#include "core/hex.h"
+#include "core/secure_wipe.h"
 #include "platform/platform.h"
 #include "tools/kivo-sim/wallet_files.h"
 #include "vault/data_root.h"
 #include "vault/vault_lock.h"
 #include "vault/vault_registry.h"
 #include "wallet/bip39.h"
-#include "wallet/hex.h"
-#include "wallet/secure_wipe.h"
 
 namespace quillmere::kivosim {
 

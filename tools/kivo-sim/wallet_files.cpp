@@ -1,8 +1,8 @@
 #include "tools/kivo-sim/wallet_files.h"
 
+#include "core/secure_wipe.h"
 #include "platform/platform.h"
 #include "vault/data_root.h"
-#include "wallet/secure_wipe.h"
 
 namespace quillmere::kivosim {
 

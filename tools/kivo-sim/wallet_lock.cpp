@@ -1,10 +1,10 @@
 #include "tools/kivo-sim/wallet_lock.h"
 
+#include "core/json_file.h"
+#include "core/secure_wipe.h"
 #include "platform/platform.h"
 #include "tools/kivo-sim/sealing.h"
-#include "vault/json_file.h"
 #include "wallet/sealed.h"
-#include "wallet/secure_wipe.h"
 
 namespace quillmere::kivosim {
 

@@ -1,4 +1,4 @@
-#include "vault/json_limits.h"
+#include "core/json_limits.h"
 
 namespace quillmere {
 

@@ -1,17 +1,15 @@
+#include "wallet/wallet_store.h"
+
+#include <algorithm>
 #include <string>
 
+#include "core/json_file.h"
+#include "core/json_secrets.h"
+#include "core/secure_wipe.h"
 #include "platform/platform.h"
-#include "vault/app_binding.h"
-#include "vault/data_root.h"
-#include "vault/house_registry.h"
-#include "vault/json_file.h"
-#include "vault/json_secrets.h"
 #include "wallet/bip39.h"
 #include "wallet/sealed.h"
 #include "wallet/secp256k1.h"
-#include "wallet/secure_wipe.h"
-#include "wallet/wallet_file.h"
-#include "wallet/wallet_state.h"
 
 namespace quillmere {
 
@@ -97,8 +95,7 @@ struct WalletSecrets {
 };
 
 // Reads the wallet file's first JSON value. False when it cannot be read or parsed.
-bool readWalletDocument(Json& document, WalletSecrets& secrets) {
-  const std::string path = walletFilePath();
+bool readWalletDocument(const std::string& path, Json& document, WalletSecrets& secrets) {
   if (path.empty()) return false;
   document = readJsonFileWithSecrets(path, secrets.members);
   return !document.is_discarded();
@@ -128,7 +125,8 @@ void forgetKeys(WalletState& state) {
   wipeKeyCache(state.key_cache);
 }
 
-bool loadMnemonicWallet(const Json& document, SecretString& mnemonic, WalletState& state) {
+bool loadMnemonicWallet(const Json& document, SecretString& mnemonic, WalletState& state,
+                        std::string& ordinals) {
   state.mnemonic.swap(mnemonic);
   if (!mnemonicIsValid(state.mnemonic)) return false;
   state.is_hd = true;
@@ -145,7 +143,7 @@ bool loadMnemonicWallet(const Json& document, SecretString& mnemonic, WalletStat
   if (show != document.end() && show->is_number_integer())
     state.show = std::min(low32(*show), state.recv[1]);
   if (!readCommonMembers(document, state)) return false;
-  return updateWalletKeys();
+  return deriveWalletStateKeys(state, ordinals);
 }
 
 bool loadKeyOnlyWallet(const Json& document, const SecretMember& priv, WalletState& state) {
@@ -169,34 +167,49 @@ bool loadKeyOnlyWallet(const Json& document, const SecretMember& priv, WalletSta
   return !state.payment_address.empty();
 }
 
+
+Json ordItemDocument(const OrdItem& item) {
+  Json entry = {
+      {"origin", item.origin}, {"txid", item.txid}, {"vout", item.vout}, {"created", item.created}};
+  const std::pair<const char*, const std::string*> optional[] = {
+      {"type", &item.type},        {"address", &item.address}, {"name", &item.name},
+      {"icon", &item.icon},        {"amt", &item.amt},         {"dec", &item.dec},
+      {"token_id", &item.token_id}};
+  for (const auto& [name, value] : optional) {
+    if (!value->empty()) entry[name] = *value;
+  }
+  if (item.hidden) entry["hidden"] = true;
+  return entry;
+}
+
+// Everything but the mnemonic, which joins the document only in wiped memory.
+Json walletDocument(const WalletState& state) {
+  Json doc = {{"address", state.payment_address},
+              {"backup", state.backup},
+              {"identity", state.identity_address},
+              {"recv", state.recv},
+              {"show", state.show},
+              {"version", 2}};
+  if (!state.ord_avatar.empty()) doc["ord_avatar"] = state.ord_avatar;
+  if (!state.paymail.empty()) doc["paymail"] = state.paymail;
+  if (!state.ord_owned.empty()) {
+    Json items = Json::array();
+    for (const OrdItem& item : state.ord_owned) items.push_back(ordItemDocument(item));
+    doc["ord_owned"] = std::move(items);
+  }
+  writeContacts(state.contacts, doc);
+  return doc;
+}
+
+std::string parentFolder(const std::string& path) {
+  std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
 }  // namespace
 
-std::string walletFilePath() {
-  std::string path = boundWalletFile();
-  if (!path.empty()) return path;
-  return dataRoot() + "/orbisdale_kivo.json";
-}
-
-bool loadWallet() {
-  WalletState& state = walletState();
-  if (!state.payment_priv_hex.empty() && !state.payment_address.empty()) return true;
-  if (boundWalletId().empty()) return false;
-  Json document;
-  WalletSecrets secrets;
-  if (!readWalletDocument(document, secrets)) return false;
-  if (isSealedDocument(document)) return false;
-  resetForLoad(state);
-  const bool loaded = secrets.mnemonic().found
-                          ? loadMnemonicWallet(document, secrets.mnemonic().value, state)
-                          : loadKeyOnlyWallet(document, secrets.priv(), state);
-  // The next call takes a key and an address in the state for a loaded wallet, so a load that
-  // failed after reading them must not leave them there.
-  if (!loaded) forgetKeys(state);
-  return loaded;
-}
-
-bool updateWalletKeys() {
-  WalletState& state = walletState();
+bool deriveWalletStateKeys(WalletState& state, std::string& ordinals) {
+  ordinals.clear();
   if (!state.is_hd) return !state.payment_address.empty();
   WalletKeys keys;
   if (!deriveWalletKeys(state.mnemonic, state.key_cache, state.recv[1], state.recv[5], state.show,
@@ -209,22 +222,35 @@ bool updateWalletKeys() {
   state.payment_address = keys.payment_address;
   state.identity_pub_hex = keys.identity_pub_hex;
   state.identity_address = keys.identity_address;
-  const std::string ordinals = keys.ordinals_address;
+  ordinals = keys.ordinals_address;
   wipeWalletKeys(keys);
-  if (!state.identity_pub_hex.empty() && !ordinals.empty())
-    setOrdAddress(state.identity_pub_hex, ordinals);
   return true;
 }
 
-void refreshWallet() {
-  WalletState& state = walletState();
-  if (state.payment_priv_hex.empty() || state.payment_address.empty()) return;
+bool loadWalletFrom(const std::string& path, WalletState& state, std::string& ordinals) {
+  ordinals.clear();
+  Json document;
+  WalletSecrets secrets;
+  if (!readWalletDocument(path, document, secrets)) return false;
+  if (isSealedDocument(document)) return false;
+  resetForLoad(state);
+  const bool loaded = secrets.mnemonic().found
+                          ? loadMnemonicWallet(document, secrets.mnemonic().value, state, ordinals)
+                          : loadKeyOnlyWallet(document, secrets.priv(), state);
+  // The next call takes a key and an address in the state for a loaded wallet, so a load that
+  // failed after reading them must not leave them there.
+  if (!loaded) forgetKeys(state);
+  return loaded;
+}
+
+bool refreshWalletFrom(const std::string& path, WalletState& state, std::string& ordinals) {
+  ordinals.clear();
   // Only the counters, the avatar and the label are taken over; the mnemonic and key that
   // come with them stay in wiped memory and go with it.
   Json document;
   WalletSecrets secrets;
-  if (!readWalletDocument(document, secrets)) return;
-  if (isSealedDocument(document)) return;
+  if (!readWalletDocument(path, document, secrets)) return false;
+  if (isSealedDocument(document)) return false;
   const std::uint32_t recv1 = state.recv[1];
   if (document.is_object()) {
     auto recv = document.find("recv");
@@ -240,7 +266,23 @@ void refreshWallet() {
     readOptionalText(document, "ord_avatar", state.ord_avatar);
     readOptionalText(document, "paymail", state.paymail);
   }
-  if (state.is_hd && state.recv[1] != recv1) updateWalletKeys();
+  return state.is_hd && state.recv[1] != recv1 && deriveWalletStateKeys(state, ordinals);
+}
+
+bool saveWalletTo(const std::string& path, const WalletState& state) {
+  // The document form has no place for a single private key: saving a key-only wallet in it
+  // would throw its key away.
+  if (!state.is_hd || state.mnemonic.empty()) return false;
+  platform::createFolders(parentFolder(path));
+  // The rest of the document is built as usual and carried over into one whose memory is wiped
+  // when released; only there is the mnemonic added, and the text made.
+  SecretJson doc = SecretJson::parse(jsonText(walletDocument(state), -1), nullptr, false);
+  if (!doc.is_object()) return false;
+  doc["mnemonic"] = state.mnemonic;
+  const SecretString text = secretJsonText(doc, 2);
+  // Kivo keeps the wallet file open at times and rewrites it in place.
+  return platform::writeFileAtomic(path, text,
+                                   {.text = true, .secret = true, .inPlaceFallback = true});
 }
 
 }  // namespace quillmere

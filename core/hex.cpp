@@ -1,6 +1,6 @@
-#include "wallet/hex.h"
+#include "core/hex.h"
 
-#include "wallet/secure_wipe.h"
+#include "core/secure_wipe.h"
 
 namespace quillmere {
 

@@ -1,9 +1,7 @@
-#include "site/reply_body.h"
+#include "https/reply_body.h"
 
 #include <new>
 #include <string>
-
-#include "site/site_request.h"
 
 namespace quillmere {
 

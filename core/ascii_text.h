@@ -1,4 +1,4 @@
-// Small text routines of the site settings and requests.
+// ASCII text routines shared by every layer: the settings, the site address and the requests.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // The parts of the chain HTTP client that need no network: the error line for a failed
 // status, the body collector's limit, and which URLs get the house pin.
-#include "wallet/chain_http.h"
+#include "https/paymail_http.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "wallet/chain_http.h"
+#include "https/paymail_http.h"
 
 #include <chrono>
 #include <thread>
 
+#include "https/job_connections.h"
+#include "https/trust_store.h"
 #include "quillmere/build_config.h"
-#include "wallet/job_connections.h"
-#include "wallet/trust_store.h"
 
 namespace quillmere {
 

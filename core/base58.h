@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "wallet/digests.h"
+#include "core/digests.h"
 
 namespace quillmere {
 

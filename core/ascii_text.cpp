@@ -1,4 +1,4 @@
-#include "site/text.h"
+#include "core/ascii_text.h"
 
 namespace quillmere {
 

@@ -1,4 +1,4 @@
-#include "wallet/base58.h"
+#include "core/base58.h"
 
 #include <algorithm>
 #include <array>

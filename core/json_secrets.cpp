@@ -1,4 +1,4 @@
-#include "vault/json_secrets.h"
+#include "core/json_secrets.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/json_limits.h"
 #include "platform/platform.h"
-#include "vault/json_limits.h"
 
 namespace quillmere {
 

@@ -1,7 +1,7 @@
 // The chain HTTP client against real HTTPS servers of the test network: statuses, redirects
 // (HTTPS only), certificate checks that loopback names do not escape, the 429 back-off, the
 // house pin, refused connections and the body limit.
-#include "wallet/chain_http.h"
+#include "https/paymail_http.h"
 
 #include <chrono>
 #include <string>

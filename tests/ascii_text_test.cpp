@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "site/base64.h"
-#include "site/text.h"
+#include "core/ascii_text.h"
+#include "core/base64.h"
 
 namespace quillmere {
 namespace {

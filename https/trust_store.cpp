@@ -1,4 +1,4 @@
-#include "wallet/trust_store.h"
+#include "https/trust_store.h"
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>

@@ -1,7 +1,7 @@
-#include "vault/json_file.h"
+#include "core/json_file.h"
 
+#include "core/json_limits.h"
 #include "platform/platform.h"
-#include "vault/json_limits.h"
 
 namespace quillmere {
 

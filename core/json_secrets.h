@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/json_file.h"
 #include "platform/secret_memory.h"
-#include "vault/json_file.h"
 
 namespace quillmere {
 

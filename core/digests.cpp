@@ -1,4 +1,4 @@
-#include "wallet/digests.h"
+#include "core/digests.h"
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>

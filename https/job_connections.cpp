@@ -1,4 +1,4 @@
-#include "wallet/job_connections.h"
+#include "https/job_connections.h"
 
 namespace quillmere {
 

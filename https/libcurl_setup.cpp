@@ -1,4 +1,4 @@
-#include "wallet/http_client.h"
+#include "https/libcurl_setup.h"
 
 #include <curl/curl.h>
 

@@ -6,6 +6,10 @@
 
 namespace quillmere {
 
+// Every expected reply is a few hundred bytes; a site that sends more than this is cut off so
+// that it cannot fill memory.
+inline constexpr std::size_t ReplyBodyLimit = 1000000;
+
 // A curl write callback; target is the std::string that collects the body. Keeps every
 // chunk, then refuses the transfer once the body is over ReplyBodyLimit: curl aborts when told
 // that less than the chunk was taken.
