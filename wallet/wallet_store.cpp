@@ -94,11 +94,12 @@ struct WalletSecrets {
   SecretMember& priv() { return members[1]; }
 };
 
-// Reads the wallet file's first JSON value. False when it cannot be read or parsed.
-bool readWalletDocument(const std::string& path, Json& document, WalletSecrets& secrets) {
+// Reads the wallet file's first JSON value. False when it cannot be read or parsed, or when
+// Kivo has locked the wallet.
+bool readOpenWallet(const std::string& path, Json& document, WalletSecrets& secrets) {
   if (path.empty()) return false;
   document = readJsonFileWithSecrets(path, secrets.members);
-  return !document.is_discarded();
+  return !document.is_discarded() && !isSealedDocument(document);
 }
 
 void resetForLoad(WalletState& state) {
@@ -231,8 +232,7 @@ bool loadWalletFrom(const std::string& path, WalletState& state, std::string& or
   ordinals.clear();
   Json document;
   WalletSecrets secrets;
-  if (!readWalletDocument(path, document, secrets)) return false;
-  if (isSealedDocument(document)) return false;
+  if (!readOpenWallet(path, document, secrets)) return false;
   resetForLoad(state);
   const bool loaded = secrets.mnemonic().found
                           ? loadMnemonicWallet(document, secrets.mnemonic().value, state, ordinals)
@@ -249,8 +249,7 @@ bool refreshWalletFrom(const std::string& path, WalletState& state, std::string&
   // come with them stay in wiped memory and go with it.
   Json document;
   WalletSecrets secrets;
-  if (!readWalletDocument(path, document, secrets)) return false;
-  if (isSealedDocument(document)) return false;
+  if (!readOpenWallet(path, document, secrets)) return false;
   const std::uint32_t recv1 = state.recv[1];
   if (document.is_object()) {
     auto recv = document.find("recv");
