@@ -155,7 +155,13 @@ class WaitTest(Folder):
 
 class StopTest(Folder):
     def test_term_ends_the_whole_group(self):
-        proc = self.start(["sh", "-c", "sleep 60 & sleep 60 & wait"])
+        # A grandchild that takes a while to end on TERM, after its parent is gone.
+        slow = ("import signal, sys, time\n"
+                "signal.signal(signal.SIGTERM, lambda *_: (time.sleep(0.3), sys.exit(0)))\n"
+                "print('armed', flush=True)\n"
+                "time.sleep(60)\n")
+        proc = self.start(["sh", "-c", f'"{PYTHON}" -c "$0" & sleep 60 & wait', slow])
+        supervise.wait_for_line(self.folder / "log", "armed", None, 10, proc=proc)
         supervise.wait_until(lambda: len(supervise.group_members(proc.pid)) == 3, 5,
                              "the children did not start")
         members = supervise.group_members(proc.pid)
