@@ -179,6 +179,36 @@ def host_lines(path):
     return [line for line in lines if line.strip() and not line.lstrip().startswith("#")]
 
 
+def zone_records(lines):
+    """The A records of the hosts lines LINES: "NAME. 60 IN A ADDRESS" for each name."""
+    records = []
+    for line in lines:
+        address, *names = line.split()
+        records += [f"{name}. 60 IN A {address}\n" for name in names]
+    return records
+
+
+def host_address(path, host):
+    """The address of HOST in the hosts file at PATH, or None."""
+    with open(path, encoding="utf-8") as hosts:
+        for line in hosts.read().split("\n"):
+            words = line.split()
+            if not line.lstrip().startswith("#") and host in words[1:]:
+                return words[0]
+    return None
+
+
+def inside_env(run, name, environ):
+    """The env(1) arguments for the command inside: the run's variables, and the certificate
+    overrides of ENVIRON that point anywhere but /etc/ssl unset."""
+    unset = []
+    for variable in CERTIFICATE_VARIABLES:
+        value = environ.get(variable, "")
+        if value and not value.startswith("/etc/ssl/"):
+            unset += ["-u", variable]
+    return [*unset, f"QUILLMERE_TESTNET={run}", f"QUILLMERE_TESTNET_NAME={name}"]
+
+
 class Network:
     """One run of the test network: its name, run folder and servers."""
 
@@ -236,10 +266,7 @@ class Network:
         dns = f"{self.run}/dns"
         os.mkdir(dns)
         with open(f"{dns}/base.zone", "w", encoding="utf-8") as zone:
-            for line in host_lines(HOSTS_FILE):
-                address, *names = line.split()
-                for name in names:
-                    zone.write(f"{name}. 60 IN A {address}\n")
+            zone.writelines(zone_records(host_lines(HOSTS_FILE)))
         open(f"{dns}/records.zone", "w").close()
         shutil.copy(HOSTS_FILE, f"{self.run}/hosts")
         self.dns = self.inside([PYTHON, DNS_SERVER, "--address", DNS_ADDRESS,
@@ -312,15 +339,7 @@ class Network:
 
     def make_arc(self):
         """The broadcaster needs the CA; it is started before the DNS server is waited for."""
-        address = None
-        with open(HOSTS_FILE, encoding="utf-8") as hosts:
-            for line in hosts.read().split("\n"):
-                if line.lstrip().startswith("#"):
-                    continue
-                words = line.split()
-                if ARC_HOST in words[1:]:
-                    address = words[0]
-                    break
+        address = host_address(HOSTS_FILE, ARC_HOST)
         if not address:
             raise Fail(f"{ARC_HOST} is not in {HOSTS_FILE}")
         arc = f"{self.run}/arc"
@@ -355,21 +374,12 @@ class Network:
 
     # -- the command inside
 
-    def inside_env(self):
-        """The env(1) arguments for the command inside: the run's variables, and the
-        certificate overrides that point anywhere but /etc/ssl unset."""
-        unset = []
-        for variable in CERTIFICATE_VARIABLES:
-            value = os.environ.get(variable, "")
-            if value and not value.startswith("/etc/ssl/"):
-                unset += ["-u", variable]
-        return [*unset, f"QUILLMERE_TESTNET={self.run}", f"QUILLMERE_TESTNET_NAME={self.name}"]
-
     def run_inside(self, cmd):
         """Runs CMD inside with this standard input and output; returns its exit code (128 + N
         when signal N ended it). A signal to this script ends the wait at once and tears the
         network down, which ends the command too."""
-        proc = subprocess.Popen(["ip", "netns", "exec", self.name, "env", *self.inside_env(),
+        proc = subprocess.Popen(["ip", "netns", "exec", self.name, "env",
+                                 *inside_env(self.run, self.name, os.environ),
                                  *cmd])
         code = proc.wait()
         return 128 - code if code < 0 else code
