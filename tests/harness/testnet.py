@@ -33,10 +33,10 @@ import subprocess
 import sys
 import tempfile
 import time
-from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from supervise import Fail, Supervisor, alive, now_ms, run_main, say, start, stop  # noqa: E402
+from supervise import (  # noqa: E402
+    Fail, Supervisor, alive, now_ms, run_main, say, start, stop, wait_until)
 
 # The help scripts/testnet prints for a wrong command line.
 USAGE = """\
@@ -89,7 +89,8 @@ def output_of(cmd):
 def loud(cmd):
     """Runs CMD with its errors shown on this standard error; True when it exited 0."""
     try:
-        return subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL).returncode == 0
+        done = subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        return done.returncode == 0
     except OSError as error:
         say(PREFIX, f"cannot run {cmd[0]}: {error.strerror}")
         return False
@@ -352,25 +353,23 @@ class Network:
     def wait_ready(self, proc, folder, what):
         """Waits up to 10 s (the interpreter is slow on a busy machine) for FOLDER/ready to
         hold something while PROC runs; else shows FOLDER/log and fails with WHAT."""
-        deadline = time.monotonic() + 10
-        ready = f"{folder}/ready"
-        while time.monotonic() < deadline:
+        def ready():
             try:
-                if os.path.getsize(ready) > 0:
-                    return
+                return os.path.getsize(f"{folder}/ready") > 0
+            except OSError:
+                return False
+
+        try:
+            wait_until(ready, 10, what, proc=proc, interval=0.025)
+        except Fail:
+            try:
+                with open(f"{folder}/log", "rb") as log:
+                    sys.stderr.flush()
+                    sys.stderr.buffer.write(log.read())
+                    sys.stderr.flush()
             except OSError:
                 pass
-            if proc.poll() is not None or not alive(proc.pid):
-                break
-            time.sleep(0.025)
-        try:
-            with open(f"{folder}/log", "rb") as log:
-                sys.stderr.flush()
-                sys.stderr.buffer.write(log.read())
-                sys.stderr.flush()
-        except OSError:
-            pass
-        raise Fail(what)
+            raise Fail(what) from None
 
     # -- the command inside
 
