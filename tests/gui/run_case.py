@@ -234,9 +234,9 @@ class Site:
         for line in connection_lines(read_text(f"{self.run}/connections.jsonl"), driver_started):
             say(line)
         state = self.proc.poll()
-        say(f"its server ran until the driver ended {driver_ended - driver_started:.1f} s after "
-            f"it started" if state is None else
-            f"its server had ended before the driver did ({describe_end(state)})")
+        say(f"the driver ended {driver_ended - driver_started:.1f} s after it started; " +
+            ("the server still ran" if state is None else
+             f"the server had ended before it ({describe_end(state)})"))
         try:
             address = socket.gethostbyname(self.host)
             say(f"{self.host} is {address} here")
@@ -250,7 +250,7 @@ def describe_end(returncode):
 
 def connection_lines(text, since):
     """What the server's connection notes (JSON lines) say, one line per connection, its times
-    in seconds after SINCE (seconds since the epoch, when the driver started)."""
+    in seconds after SINCE (seconds since the epoch: when the driver started)."""
     connections = {}
     for line in (text or "").split("\n"):
         try:
@@ -268,15 +268,15 @@ def connection_lines(text, since):
         def when(note):
             return f"{note.get('at', since) - since:.1f} s"
         accepted = seen.get("accepted")
-        text = f"  from {peer}" + (f", accepted at {when(accepted)}" if accepted else "")
+        line = f"  from {peer}" + (f", accepted at {when(accepted)}" if accepted else "")
         handshake = seen.get("handshake")
         if handshake is None:
-            text += ": no TLS handshake finished"
+            line += ": its TLS handshake had not ended"
         elif handshake.get("error"):
-            text += f": TLS handshake failed at {when(handshake)}: {handshake['error']}"
+            line += f": TLS handshake failed at {when(handshake)}: {handshake['error']}"
         else:
-            text += f": TLS handshake done at {when(handshake)} ({handshake.get('tls')})"
-        lines.append(text)
+            line += f": TLS handshake done at {when(handshake)} ({handshake.get('tls')})"
+        lines.append(line)
     return lines
 
 
