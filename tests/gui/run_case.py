@@ -38,6 +38,7 @@ import random
 import shutil
 import signal
 import socket
+import ssl
 import string
 import subprocess
 import sys
@@ -237,11 +238,24 @@ class Site:
         say(f"the driver ended {driver_ended - driver_started:.1f} s after it started; " +
             ("the server still ran" if state is None else
              f"the server had ended before it ({describe_end(state)})"))
+        say(self.probe())
+
+    def probe(self):
+        """Whether the site's name resolves here and takes a TLS handshake that checks its
+        certificate against the test network's CA: the way there, without Wine."""
         try:
             address = socket.gethostbyname(self.host)
-            say(f"{self.host} is {address} here")
         except OSError as error:
-            say(f"{self.host} does not resolve here: {error}")
+            return f"{self.host} does not resolve here: {error}"
+        ca = f"{os.environ.get('QUILLMERE_TESTNET', '')}/ca/ca.crt"
+        try:
+            context = ssl.create_default_context(cafile=ca)
+            with socket.create_connection((address, 443), timeout=5) as plain:
+                with context.wrap_socket(plain, server_hostname=self.host) as tls:
+                    how = f"done ({tls.version()})"
+        except (OSError, ssl.SSLError) as error:
+            how = f"failed: {error}"
+        return f"{self.host} is {address} here; a TLS handshake with it from here: {how}"
 
 
 def describe_end(returncode):
@@ -488,7 +502,10 @@ def run_case(case_name, options, wineserver, sup):
                        "--work", winpath(f"{run}/work")]
     shots = options["shots"]
     if shots:
-        os.makedirs(shots, exist_ok=True)
+        try:
+            os.makedirs(shots, exist_ok=True)
+        except OSError as error:
+            say(f"cannot make {shots}: {error.strerror or error}")
         driver_args += ["--shots", winpath(shots)]
 
     # In the foreground, in this process group: a Ctrl-C on the terminal reaches it directly.
