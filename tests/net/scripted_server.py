@@ -10,8 +10,14 @@ file before it is answered, so the test can read it back even when the client ga
 The route table is read again whenever its file is replaced; reply counts start afresh then.
 
 Started with --config FILE (JSON: names, uncertified, addresses, tls, port, ca_cert, ca_key, folder,
-routes, requests, handshakes, log_refusals). Prints "ready" on standard output once it listens on every address, or
-"error: ..." and exits 1.
+routes, requests, handshakes, log_refusals, connections). Prints "ready" on standard output once
+it listens on every address, or "error: ..." and exits 1.
+
+With "connections" (a file), every connection is also noted there as it comes in and again when
+its TLS handshake has ended, one JSON line each ({"at": seconds since the epoch, "from":
+"address:port", "event": "accepted" | "handshake", and for a handshake "tls" the version agreed
+or "error" why it failed}): a harness that shows why a client never asked anything can tell a
+client that never connected from one whose handshake stalled or failed.
 
 A harness that cannot read a child's output or signal it (a Windows test under Wine, to which
 this is a program of the machine with no process handle) adds:
@@ -154,6 +160,7 @@ class Script:
         self.routes_path = routes_path
         self.requests_path = requests_path
         self.handshakes_path = handshakes_path
+        self.connections_path = None
         self.lock = threading.Lock()
         self.stamp = None
         self.routes = []
@@ -191,6 +198,11 @@ class Script:
                 self.counts[i] += 1
                 return reply
         return None
+
+    def note_connection(self, client_address, event, **details):
+        if self.connections_path is not None:
+            self.record({"at": round(time.time(), 3), "from": "%s:%d" % client_address[:2],
+                         "event": event, **details}, self.connections_path)
 
     def record(self, entry, path=None):
         line = json.dumps(entry, separators=(",", ":")) + "\n"
@@ -315,15 +327,18 @@ class Server(ThreadingHTTPServer):
         # Headers and body leave in separate writes; with Nagle's algorithm the second would
         # wait for the client's delayed ACK, adding 40 ms to every answer.
         request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.script.note_connection(client_address, "accepted")
         if self.tls is not None:
             try:
                 request = self.tls.wrap_socket(request, server_side=True)
             except (ssl.SSLError, OSError) as error:
+                self.script.note_connection(client_address, "handshake", error=str(error))
                 if self.script.log_refusals:
                     # For a harness that shows this output when its case fails: a client that
                     # never asked anything was refused (or refused us) here.
                     print(f"handshake with {client_address[0]} failed: {error}", file=sys.stderr, flush=True)
                 return
+            self.script.note_connection(client_address, "handshake", tls=request.version())
             self.script.record({"address": request.getsockname()[0],
                                 "resumed": request.session_reused},
                                self.script.handshakes_path)
@@ -378,6 +393,7 @@ def main():
 
     script = Script(config["routes"], config["requests"], config["handshakes"])
     script.log_refusals = bool(config.get("log_refusals", False))
+    script.connections_path = config.get("connections")
     # Explicit listen addresses stand in for the names' own, for a client that must be shown
     # to connect to an address other than the one DNS gives (the house pin).
     addresses = list(config.get("addresses", []))
