@@ -539,7 +539,8 @@ class Site:
                      "-addext", f"subjectAltName=DNS:{SITE_HOST},DNS:{WWW_HOST}",
                      "-addext", "basicConstraints=critical,CA:FALSE",
                      "-addext", "keyUsage=critical,digitalSignature",
-                     "-addext", "extendedKeyUsage=serverAuth"], stdout=subprocess.DEVNULL)
+                     "-addext", "extendedKeyUsage=serverAuth"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if done != 0:
             raise Fail("openssl could not make the site's certificate")
 
