@@ -185,8 +185,8 @@ def host_address(hosts_file, name):
 
 def version_key(name):
     """Orders names as sort -V does for php-fpm7.4, php-fpm8.2, php-fpm8.10."""
-    return [(0, int(part), "") if part.isdigit() else (1, 0, part)
-            for part in re.findall(r"\d+|\D+", name)]
+    return [(0, int(piece), "") if piece.isdigit() else (1, 0, piece)
+            for piece in re.findall(r"\d+|\D+", name)]
 
 
 def plugin_log_lines(paths, plugin_folders):
@@ -214,7 +214,7 @@ def call(cmd, stdout=None, stderr=None):
     it cannot be started, as the shell has it)."""
     sys.stderr.flush()
     try:
-        return subprocess.run([str(part) for part in cmd], stdout=stdout, stderr=stderr,
+        return subprocess.run([str(word) for word in cmd], stdout=stdout, stderr=stderr,
                               check=False).returncode
     except OSError as error:
         say(f"{cmd[0]}: {error.strerror}")
@@ -230,7 +230,7 @@ def output_of(cmd, check=True):
     """The standard output of CMD without its last newlines (its errors go to this script's),
     or None when CMD fails and CHECK is true."""
     try:
-        done = subprocess.run([str(part) for part in cmd], stdout=subprocess.PIPE, check=False)
+        done = subprocess.run([str(word) for word in cmd], stdout=subprocess.PIPE, check=False)
     except OSError as error:
         say(f"{cmd[0]}: {error.strerror}")
         return None if check else ""
@@ -305,8 +305,8 @@ class Site:
     def sys(self, *cmd):
         return [*self.on_system, *cmd]
 
-    def path(self, *parts):
-        return os.path.join(self.run, *parts)
+    def path(self, *names):
+        return os.path.join(self.run, *names)
 
     def main(self):
         """Brings the site up, runs the command, tears everything down; the exit code."""
