@@ -79,7 +79,7 @@ from wordpress_config import SITE_HOST, WWW_HOST  # noqa: E402
 from wordpress_system import System  # noqa: E402
 
 PREFIX = "wordpress"
-# What a command line that does not parse prints: the first part of the text above.
+# What a command line that does not parse prints: the beginning of the text above, up to "Root only".
 USAGE = __doc__[:__doc__.index("Root only,")]
 
 SYSTEMS = ("debian12", "debian11", "debian13")
