@@ -107,16 +107,18 @@ def tail(path, lines=20):
     return b"".join(kept).decode("utf-8", errors="replace")
 
 
-def start(cmd, log_path, env=None, cwd=None, new_session=True, pass_fds=(), stdin=None):
+def start(cmd, log_path, env=None, cwd=None, new_session=True, pass_fds=(), stdin=None,
+          append=False):
     """Starts CMD (a list) and returns its Popen.
 
-    Standard output and error go to LOG_PATH (made afresh; None keeps this process's own),
+    Standard output and error go to LOG_PATH (made afresh, or with APPEND added to in append
+    mode, as a server that writes the same file itself needs; None keeps this process's own),
     standard input is /dev/null unless STDIN is given (a file object or descriptor). With
     NEW_SESSION the process leads a session and process group of its own, so that stop() can
     signal it together with everything it starts, and a Ctrl-C on the terminal reaches only
     this script. ENV replaces the whole environment when given. PASS_FDS are kept open in the
     child. The Popen gets the attribute log_path (a str or None) for error messages."""
-    log = open(log_path, "wb") if log_path is not None else None
+    log = open(log_path, "ab" if append else "wb") if log_path is not None else None
     try:
         proc = subprocess.Popen(
             [str(part) for part in cmd],
