@@ -109,10 +109,6 @@ Text toUtf8(std::wstring_view text) {
   return out;
 }
 
-bool isCSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 }  // namespace
 
 std::wstring utf8ToWide(std::string_view text) {
@@ -130,9 +126,9 @@ std::string wideToUtf8(std::wstring_view text) {
 SecretString passwordOfControlText(std::wstring_view text) {
   SecretString pass = toUtf8<SecretString>(text);
   std::size_t end = pass.size();
-  while (end > 0 && isCSpace(pass[end - 1])) --end;
+  while (end > 0 && isAsciiSpace(pass[end - 1])) --end;
   std::size_t begin = 0;
-  while (begin < end && isCSpace(pass[begin])) ++begin;
+  while (begin < end && isAsciiSpace(pass[begin])) ++begin;
   pass.resize(end);
   pass.erase(0, begin);
   std::erase(pass, ' ');

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/ascii_text.h"
 #include "paymail/paymail_name.h"
 
 namespace quillmere {

@@ -1,26 +1,16 @@
 #include "paymail/paymail_name.h"
 
+#include "core/ascii_text.h"
+
 namespace quillmere {
 
 namespace {
-
-bool isAsciiAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
 }  // namespace
-
-std::string toLowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 bool isPaymailAlias(std::string_view alias) {
   if (alias.empty() || alias.size() > 64) return false;

@@ -6,10 +6,6 @@
 
 namespace quillmere {
 
-// ASCII A to Z become a to z; every other byte, including those of 0x80 and above, stays.
-// The only case folding the program does.
-std::string toLowerAscii(std::string_view text);
-
 // 1 to 64 bytes of ASCII letters, digits, "+", "-", "." and "_".
 bool isPaymailAlias(std::string_view alias);
 

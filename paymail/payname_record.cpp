@@ -1,5 +1,6 @@
 #include "paymail/payname_record.h"
 
+#include "core/ascii_text.h"
 #include "paymail/paymail_name.h"
 #include "platform/platform.h"
 #include "quillmere/build_config.h"

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "core/json_file.h"
 #include "https/paymail_http.h"
 #include "paymail/capability_url.h"

@@ -1,5 +1,6 @@
 #include "site/publish_job.h"
 
+#include "core/ascii_text.h"
 #include "core/json_file.h"
 #include "https/job_connections.h"
 #include "paymail/paymail_name.h"

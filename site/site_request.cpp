@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/ascii_text.h"
 #include "core/base64.h"
 #include "https/job_connections.h"
 #include "https/reply_body.h"
@@ -48,14 +49,6 @@ bool appendHeader(HeaderList& list, const char* line) {
   return true;
 }
 
-std::string lowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 // "scheme://host:port" of an absolute URL, host lower-cased and the port always written, so
 // that "https://Shop.test" and "https://shop.test:443/x" compare equal. False when the URL
 // does not parse.
@@ -71,7 +64,7 @@ bool originOf(const char* address, std::string& origin) {
   CurlText hostText(host);
   if (curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK) return false;
   CurlText portText(port);
-  origin = lowerAscii(schemeText.get()) + "://" + lowerAscii(hostText.get()) + ":" + portText.get();
+  origin = toLowerAscii(schemeText.get()) + "://" + toLowerAscii(hostText.get()) + ":" + portText.get();
   return true;
 }
 

@@ -6,13 +6,6 @@ namespace quillmere {
 
 namespace {
 
-std::string lowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 bool startsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
@@ -43,7 +36,7 @@ SiteUrl normaliseSite(std::string site) {
   for (const char c : trimmed) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return {};
   }
-  const std::string lowered = lowerAscii(trimmed);
+  const std::string lowered = toLowerAscii(trimmed);
   // The password travels with every request: never over plain HTTP.
   if (startsWith(lowered, "http://")) return {};
   const std::string url = startsWith(lowered, "https://") ? trimmed : "https://" + trimmed;
@@ -65,7 +58,7 @@ SiteUrl normaliseSite(std::string site) {
     // A colon left over is another port ("shop.test:8443:443"), which libcurl would use.
     if (host.find(':') != std::string::npos) return {};
   }
-  host = lowerAscii(std::move(host));
+  host = toLowerAscii(host);
   if (!isHostName(host)) return {};
 
   SiteUrl result;

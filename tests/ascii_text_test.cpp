@@ -1,4 +1,5 @@
-// Base64 of the settings file and the Basic credentials, and the trimming of typed text.
+// Base64 of the settings file and the Basic credentials, and the ASCII case folding and
+// trimming of typed text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,6 +55,25 @@ TEST(Base64Test, DecodingDropsBitsThatDoNotFillAByte) {
       {"Zm9v", "foo"}, {"Zm9", "fo"}, {"Zm", "f"}, {"Z", ""}, {"Zm9vY", "foo"}, {"===", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(base64Decode(c.text), c.bytes) << c.text;
+}
+
+TEST(AsciiCaseTest, FoldsOnlyAsciiLetters) {
+  struct Case {
+    std::string text;
+    std::string lower;
+    std::string upper;
+  } cases[] = {
+      // The letters next to the ranges ("@", "[", "`", "{") are not letters.
+      {"AZaz09@.-_[`{", "azaz09@.-_[`{", "AZAZ09@.-_[`{"},
+      // "Ä" and "ä" in UTF-8 and a lone high byte stay as they are.
+      {"\xC3\x84X\xFF", "\xC3\x84x\xFF", "\xC3\x84X\xFF"},
+      {"\xC3\xA4x", "\xC3\xA4x", "\xC3\xA4X"},
+      {std::string("A\0b", 3), std::string("a\0b", 3), std::string("A\0B", 3)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(toLowerAscii(c.text), c.lower) << c.text;
+    EXPECT_EQ(toUpperAscii(c.text), c.upper) << c.text;
+  }
 }
 
 TEST(TrimSpacesTest, RemovesCWhiteSpaceAtBothEndsOnly) {

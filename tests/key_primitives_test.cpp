@@ -1,10 +1,10 @@
 // Hex, addresses, public keys, BIP32 child derivation and the BIP39 checksum.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "core/base58.h"
 #include "core/digests.h"
 #include "core/hex.h"
@@ -110,8 +110,7 @@ TEST(PublicKey, ComesFromPrivateKeyInEitherCase) {
   ASSERT_TRUE(publicKeyFromPrivateHex(privateHex, publicHex));
   EXPECT_EQ(publicHex, KnownPublicHex);
 
-  std::string upper = privateHex;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = toUpperAscii(privateHex);
   ASSERT_TRUE(publicKeyFromPrivateHex(upper, publicHex));
   EXPECT_EQ(publicHex, KnownPublicHex);
 }

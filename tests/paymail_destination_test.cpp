@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "core/json_file.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -116,8 +116,7 @@ TEST(PaymentDestinationReply, OutputsNeedExactlyOneSatoshiInAllAndEach) {
 }
 
 TEST(PaymentDestinationReply, AcceptsOnlyP2pkhScripts) {
-  std::string upper = GenesisScript;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = toUpperAscii(GenesisScript);
   // Any twenty bytes between the fixed opcodes make a script.
   const std::string anyHash = "76a914" + std::string(40, 'f') + "88ac";
   expectReplies({

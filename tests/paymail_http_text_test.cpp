@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "quillmere/build_config.h"
 
 namespace quillmere {
@@ -87,8 +87,7 @@ TEST(AddHouseResolvePin, PinsBothHouseHostsWheneverTheUrlNamesHouseDomain) {
               (std::vector<std::string>{house + ":443:" + pin, "www." + house + ":443:" + pin}))
         << url;
   }
-  std::string upper = house;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = toUpperAscii(house);
   for (const std::string& url : {std::string("https://shop.test/x"), "https://" + upper + "/x"})
     EXPECT_EQ(addHouseResolvePin(handle.get(), url), nullptr) << url;
 }

@@ -9,12 +9,6 @@
 namespace quillmere {
 namespace {
 
-TEST(ToLowerAscii, FoldsOnlyAsciiLetters) {
-  EXPECT_EQ(toLowerAscii("AZaz09@.-_[`"), "azaz09@.-_[`");
-  // "Ä" in UTF-8 and a lone high byte stay as they are.
-  EXPECT_EQ(toLowerAscii("\xC3\x84X\xFF"), "\xC3\x84x\xFF");
-}
-
 TEST(PaymailAlias, AcceptsOnlyItsBytesAndLength) {
   const struct {
     std::string alias;

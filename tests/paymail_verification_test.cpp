@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <mutex>
 #include <string>
 
+#include "core/ascii_text.h"
 #include "quillmere/build_config.h"
 #include "test_support.h"
 #include "test_wallets.h"
@@ -56,8 +56,7 @@ TEST_F(VerifyPublishedNameTest, ANameThatDoesNotParseIsNoPaymail) {
 }
 
 TEST_F(VerifyPublishedNameTest, AHouseNameIsRefusedBeforeTheWalletIsRead) {
-  std::string upper(HouseDomain);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = toUpperAscii(HouseDomain);
   loadedWallet("", "1short");
   EXPECT_EQ(verify("bob@" + std::string(HouseDomain)), "The house paymail stays on Kivo.");
   EXPECT_EQ(verify("\tBob@" + upper + " "), "The house paymail stays on Kivo.");

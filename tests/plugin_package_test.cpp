@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "platform/platform.h"
 #include "plugin/zip_writer.h"
 #include "quillmere/build_config.h"
@@ -57,7 +58,7 @@ TEST(PluginTextTest, PluginCarriesTheHeaderAndThisBuildsHouseDomain) {
   std::string escaped;
   for (char c : HouseDomain) {
     if (c == '.') escaped += '\\';
-    escaped += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    escaped += toLowerAscii(c);
   }
   EXPECT_NE(text.find("'/^[a-z0-9._+\\-]+@" + escaped + "$/'"), std::string::npos) << escaped;
   EXPECT_EQ(text.find('\r'), std::string::npos) << "line ends must be LF";

@@ -1,16 +1,9 @@
 #include "vault/data_root.h"
 
+#include "core/ascii_text.h"
 #include "platform/platform.h"
 
 namespace quillmere {
-
-namespace {
-
-bool isAsciiAlnum(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-}  // namespace
 
 std::string dataRoot() {
   std::string root = platform::localDataBase();
@@ -31,12 +24,7 @@ std::string newVaultId() { return std::to_string(platform::unixTimeMillis()); }
 std::string instanceKey(std::string_view instance) {
   std::string key;
   key.reserve(instance.size());
-  for (unsigned char c : instance) {
-    if (isAsciiAlnum(c))
-      key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
-    else
-      key += '_';
-  }
+  for (const char c : instance) key += isAsciiAlnum(c) ? toLowerAscii(c) : '_';
   constexpr std::size_t MaxKeyLength = 96;
   if (key.size() > MaxKeyLength) key.erase(0, key.size() - MaxKeyLength);
   return key;

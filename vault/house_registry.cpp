@@ -1,7 +1,6 @@
 #include "vault/house_registry.h"
 
-#include <algorithm>
-
+#include "core/ascii_text.h"
 #include "platform/platform.h"
 #include "quillmere/build_config.h"
 #include "vault/data_root.h"
@@ -12,14 +11,6 @@ namespace {
 
 constexpr const char* WriteFailed = "could not write paymail registry";
 
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // Members are read only as text: any other JSON type counts as absent.
 std::string textMember(const Json& object, const char* name) {
   auto it = object.find(name);
@@ -27,7 +18,7 @@ std::string textMember(const Json& object, const char* name) {
 }
 
 bool ownedBy(const Json& entry, const std::string& lowerKey) {
-  return entry.is_object() && lowerAscii(textMember(entry, "pubkey")) == lowerKey;
+  return entry.is_object() && toLowerAscii(textMember(entry, "pubkey")) == lowerKey;
 }
 
 // "ord" is text that others keep for the owner. One shaped like an address is superseded
@@ -35,11 +26,6 @@ bool ownedBy(const Json& entry, const std::string& lowerKey) {
 bool hasAddressShape(std::string_view text) {
   return text.size() >= 26 && text.size() <= 35 && text.front() == '1' &&
          text.find('_') == std::string_view::npos;
-}
-
-bool isBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
 // A member that is missing can be created, but one of another type may hold data in a
@@ -82,7 +68,7 @@ HouseRegistry loadHouseRegistry() {
   std::string text;
   if (platform::readFile(path, text)) {
     // An empty file holds nothing to lose, so it may be rewritten like a missing one.
-    if (isBlank(text)) return registry;
+    if (isBlankText(text)) return registry;
     Json value = parseFirstJsonValue(text);
     if (value.is_object())
       registry.document = std::move(value);
@@ -121,7 +107,7 @@ std::string normaliseHouseLabel(std::string_view text) {
   std::string label;
   label.reserve(rest.size());
   for (char c : rest) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = toLowerAscii(c);
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_')
       label += c;
   }
@@ -129,14 +115,14 @@ std::string normaliseHouseLabel(std::string_view text) {
 }
 
 std::optional<std::size_t> houseLabelQuota(std::string_view role) {
-  const std::string lower = lowerAscii(role);
+  const std::string lower = toLowerAscii(role);
   if (lower == "architect") return std::nullopt;
   if (lower == "dev") return 20;
   return 10;
 }
 
 std::string labelForIdentity(const std::string& identityPubkey) {
-  const std::string key = lowerAscii(identityPubkey);
+  const std::string key = toLowerAscii(identityPubkey);
   if (key.empty()) return {};
   std::lock_guard lock(houseRegistryMutex());
   const HouseRegistry registry = loadHouseRegistry();
@@ -163,7 +149,7 @@ std::string claimHouseLabel(const std::string& label, const std::string& identit
   const std::string name = normaliseHouseLabel(label);
   if (name.empty()) return "need a paymail name (letters, numbers, _ - .)";
   if (identityPubkey.empty()) return "no Kivo identity pubkey";
-  const std::string key = lowerAscii(identityPubkey);
+  const std::string key = toLowerAscii(identityPubkey);
 
   std::lock_guard lock(houseRegistryMutex());
   HouseRegistry registry = loadHouseRegistry();
@@ -175,7 +161,7 @@ std::string claimHouseLabel(const std::string& label, const std::string& identit
   const Json* existing = nullptr;
   if (auto it = names.find(name); it != names.end() && it->is_object()) existing = &*it;
   if (existing) {
-    const std::string owner = lowerAscii(textMember(*existing, "pubkey"));
+    const std::string owner = toLowerAscii(textMember(*existing, "pubkey"));
     if (!owner.empty() && owner != key)
       return name + "@" + std::string(HouseDomain) + " is already taken";
   } else if (auto quota = houseLabelQuota(textMember(document, "host_role"))) {
@@ -210,7 +196,7 @@ std::string claimHouseLabel(const std::string& label, const std::string& identit
 }
 
 void setOrdAddress(const std::string& identityPubkey, const std::string& ordAddress) {
-  const std::string key = lowerAscii(identityPubkey);
+  const std::string key = toLowerAscii(identityPubkey);
   if (key.empty() || !hasAddressShape(ordAddress)) return;
   std::lock_guard lock(houseRegistryMutex());
   HouseRegistry registry = loadHouseRegistry();
@@ -228,7 +214,7 @@ void setOrdAddress(const std::string& identityPubkey, const std::string& ordAddr
 }
 
 std::string syncAvatar(const std::string& identityPubkey, const std::string& avatar) {
-  const std::string key = lowerAscii(identityPubkey);
+  const std::string key = toLowerAscii(identityPubkey);
   if (key.empty()) return "no identity pubkey";
   std::lock_guard lock(houseRegistryMutex());
   HouseRegistry registry = loadHouseRegistry();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/ascii_text.h"
 #include "quillmere/build_config.h"
 #include "vault/app_binding.h"
 #include "vault/connect_exchange.h"
@@ -91,10 +92,7 @@ std::string normalisePaymailLabel(const std::string& text) {
   std::string label = text.substr(begin, end - begin);
   const std::size_t at = label.find('@');
   if (at != std::string::npos) label.resize(at);
-  for (char& c : label) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return label;
+  return toLowerAscii(label);
 }
 
 void unloadWallet() {

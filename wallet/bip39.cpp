@@ -6,6 +6,7 @@
 
 #include <openssl/evp.h>
 
+#include "core/ascii_text.h"
 #include "core/digests.h"
 #include "core/secure_wipe.h"
 
@@ -54,9 +55,7 @@ bool packWords(std::string_view lowered, std::array<std::uint8_t, EntropyBytes +
 
 bool mnemonicIsValid(std::string_view mnemonic) {
   std::string lowered(mnemonic);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lowered) c = toLowerAscii(c);
   std::array<std::uint8_t, EntropyBytes + 1> bits{};
   Sha256Digest digest{};
   const bool valid = packWords(lowered, bits) &&

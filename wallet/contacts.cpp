@@ -6,10 +6,6 @@ namespace quillmere {
 
 namespace {
 
-bool isTrimmed(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 bool isUtf8Continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
@@ -35,26 +31,16 @@ bool optionalString(const Json& entry, const char* member, std::string& text) {
 
 }  // namespace
 
-std::string trimAsciiSpace(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && isTrimmed(text[begin])) ++begin;
-  while (end > begin && isTrimmed(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
 std::string normalizeContactDest(std::string_view text) {
   // Leading "@", "$" and white space go in any mix: a destination of only "@" and spaces,
   // such as "@ @", must come out empty rather than as a lone "@".
   std::size_t start = 0;
   while (start < text.size() &&
-         (text[start] == '@' || text[start] == '$' || isTrimmed(text[start])))
+         (text[start] == '@' || text[start] == '$' || isBlankOrLineEnd(text[start])))
     ++start;
   std::string dest = trimAsciiSpace(text.substr(start));
   if (dest.size() >= 26 && dest.front() == '1') return dest;
-  for (char& c : dest) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  dest = toLowerAscii(dest);
   const std::size_t at = dest.find('@');
   // "ob @house" keeps the space before the "@": trimmed here, so that the next read of what
   // is saved gives the same text.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "core/json_file.h"
 
 namespace quillmere {
@@ -20,9 +21,6 @@ struct Contact {
 };
 
 inline constexpr std::size_t NoteLimit = 80;
-
-// Removes leading and trailing space, tab, CR and LF (only these four).
-std::string trimAsciiSpace(std::string_view text);
 
 // One spelling per destination: trimmed, leading "@" and "$" removed, then either kept as an
 // address (26 characters or more beginning with "1") or lower-cased, with a paymail on

@@ -1,8 +1,8 @@
 // Hex text: what decodes encodes back to the same digits in lower case, and any bytes make
 // the round trip.
+#include "core/ascii_text.h"
 #include "core/hex.h"
 #include "fuzz_support.h"
-#include "paymail/paymail_name.h"
 
 using namespace quillmere;
 

@@ -1,5 +1,6 @@
 // Paymail names and house labels: a parsed name passes both halves' rules in lower case and
 // parses back to itself; a house label holds only its own alphabet.
+#include "core/ascii_text.h"
 #include "fuzz_support.h"
 #include "paymail/paymail_name.h"
 #include "vault/house_registry.h"

@@ -1,12 +1,12 @@
 #include "scripted_server.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "core/ascii_text.h"
 #include "server_process.h"
 
 namespace quillmere::test {
@@ -14,13 +14,6 @@ namespace quillmere::test {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string absoluteName(const std::string& name) {
   if (!name.empty() && name.back() == '.') return name;
@@ -110,7 +103,7 @@ std::string testnetAddress(const std::string& name) {
   const std::string folder = testnetFolder();
   if (folder.empty()) return {};
   std::ifstream in(fs::u8path(folder + "/hosts"));
-  const std::string wanted = lowerAscii(name);
+  const std::string wanted = toLowerAscii(name);
   std::string line;
   while (std::getline(in, line)) {
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -118,7 +111,7 @@ std::string testnetAddress(const std::string& name) {
     std::string address, host;
     if (!(fields >> address)) continue;
     while (fields >> host)
-      if (lowerAscii(host) == wanted) return address;
+      if (toLowerAscii(host) == wanted) return address;
   }
   return {};
 }
@@ -179,16 +172,16 @@ ScriptedReply redirectReply(const std::string& location, int status) {
 }
 
 std::string RecordedRequest::header(std::string_view name) const {
-  const std::string wanted = lowerAscii(name);
+  const std::string wanted = toLowerAscii(name);
   for (const auto& [key, value] : headers)
-    if (lowerAscii(key) == wanted) return value;
+    if (toLowerAscii(key) == wanted) return value;
   return {};
 }
 
 bool RecordedRequest::hasHeader(std::string_view name) const {
-  const std::string wanted = lowerAscii(name);
+  const std::string wanted = toLowerAscii(name);
   for (const auto& header : headers)
-    if (lowerAscii(header.first) == wanted) return true;
+    if (toLowerAscii(header.first) == wanted) return true;
   return false;
 }
 

@@ -4,7 +4,6 @@
 // are read back), the key check and the profile, and the CORS headers browser wallets need.
 // The transactions are made by tx_builder: well-formed, unsigned; neither the plugin nor the
 // broadcaster runs scripts.
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "core/digests.h"
 #include "core/hex.h"
 #include "tx_builder.h"
@@ -675,8 +675,7 @@ TEST_F(WordPressPaymentTest, KeyCheckAnswersYesOrNoForAnyNameAndKey) {
     std::string pubkey;  // as the reply gives it back
     bool match;
   };
-  std::string upperKey = Key;
-  for (char& ch : upperKey) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::string upperKey = toUpperAscii(Key);
   const std::vector<Case> cases = {
       {"alice", Key, "alice@shop.test", Key, true},
       {"ALICE", upperKey, "alice@shop.test", Key, true},
@@ -759,8 +758,7 @@ TEST_F(WordPressPaymentTest, PaymailAnswersAllowAnyOriginAndTheSiteRoutesKeepWor
     EXPECT_FALSE(reply.hasHeader("access-control-allow-credentials"));
     if (c.method == std::string("OPTIONS")) {
       EXPECT_NE(reply.header("access-control-allow-methods").find("POST"), std::string::npos);
-      std::string allowed = reply.header("access-control-allow-headers");
-      for (char& ch : allowed) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      const std::string allowed = toLowerAscii(reply.header("access-control-allow-headers"));
       EXPECT_NE(allowed.find("content-type"), std::string::npos) << allowed;
     }
   }

@@ -3,10 +3,10 @@
 // what bad input does to the stored names. Requests are raw, so each test chooses exactly
 // what goes over the wire; the program's own request is used where its wire form matters.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "core/ascii_text.h"
 #include "core/base58.h"
 #include "core/hex.h"
 #include "paymail/payment_destination.h"
@@ -208,8 +208,7 @@ TEST_F(WordPressPluginTest, NameRoutesTakeOnlyAnAdministratorsApplicationPasswor
   ASSERT_TRUE(test::wordpressControl(wp(), {"app-password", admin.login, "old"}, &older));
   while (!older.empty() && older.back() == '\n') older.pop_back();
   ASSERT_FALSE(older.empty());
-  std::string shouted = admin.password;
-  for (char& ch : shouted) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::string shouted = toUpperAscii(admin.password);
   const Json missing = nullptr;
   const std::string huge(100000, 'a');
   // Program: the case's login also as Basic credentials in both headers, as siteRequest sends

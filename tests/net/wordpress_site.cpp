@@ -7,18 +7,12 @@
 #include <memory>
 #include <sstream>
 
+#include "core/ascii_text.h"
 #include "https/trust_store.h"
 
 namespace quillmere::test {
 
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string stringAt(const Json& object, const char* key) {
   auto it = object.find(key);
@@ -145,25 +139,25 @@ Json storedOption(const WordPressSite& site) {
 }
 
 std::string RawReply::header(std::string_view name) const {
-  const std::string wanted = lowerAscii(name);
+  const std::string wanted = toLowerAscii(name);
   std::string found;
   for (const auto& [key, value] : headers)
-    if (lowerAscii(key) == wanted) found = value;
+    if (toLowerAscii(key) == wanted) found = value;
   return found;
 }
 
 std::vector<std::string> RawReply::headerValues(std::string_view name) const {
-  const std::string wanted = lowerAscii(name);
+  const std::string wanted = toLowerAscii(name);
   std::vector<std::string> values;
   for (const auto& [key, value] : headers)
-    if (lowerAscii(key) == wanted) values.push_back(value);
+    if (toLowerAscii(key) == wanted) values.push_back(value);
   return values;
 }
 
 bool RawReply::hasHeader(std::string_view name) const {
-  const std::string wanted = lowerAscii(name);
+  const std::string wanted = toLowerAscii(name);
   for (const auto& entry : headers)
-    if (lowerAscii(entry.first) == wanted) return true;
+    if (toLowerAscii(entry.first) == wanted) return true;
   return false;
 }
 

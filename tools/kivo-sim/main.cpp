@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 
+#include "core/ascii_text.h"
 #include "core/secure_wipe.h"
 #include "tools/kivo-sim/command_line.h"
 #include "tools/kivo-sim/connect_answers.h"
@@ -441,8 +442,7 @@ bool runsAsKivo(const std::string& argv0) {
   std::string name = argv0;
   const std::size_t cut = name.find_last_of("/\\");
   if (cut != std::string::npos) name = name.substr(cut + 1);
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  name = toLowerAscii(name);
   return name == "kivo" || name == "kivo.exe";
 }
 
