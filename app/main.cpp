@@ -13,11 +13,11 @@
 #include "app/keyboard.h"
 #include "app/main_window.h"
 #include "app/update_offer.h"
-#include "app/wide_text.h"
 #include "app/workers.h"
 #include "https/libcurl_setup.h"
 #include "platform/file_writes.h"
 #include "platform/platform.h"
+#include "platform/utf8_wide.h"
 #include "site/site_settings.h"
 #include "vault/app_binding.h"
 
@@ -65,7 +65,7 @@ int run(HINSTANCE instance, int showCommand) {
   // a handshake; the process's end frees it. This must be its first initialisation.
   OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
   const std::string folder = platform::programFolder();
-  SetCurrentDirectoryW(utf8ToWide(folder).c_str());
+  SetCurrentDirectoryW(platform::utf8ToWide(folder).c_str());
   if (platform::raiseWindowOfClass("OrbisdaleQuillmereShell")) return 0;
 
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);

@@ -10,7 +10,7 @@
 #include "app/main_layout.h"
 #include "app/settings_window.h"
 #include "app/shell_texts.h"
-#include "app/wide_text.h"
+#include "platform/utf8_wide.h"
 
 namespace quillmere {
 
@@ -265,7 +265,7 @@ void paintMainWindow(HWND window) {
     Selected font(dc, shell().smallFont, false);
     SetTextColor(dc, colorRef(colour::Subtitle));
     RECT subtitle = toRect(header.subtitle);
-    const std::wstring text = utf8ToWide(text::Subtitle);
+    const std::wstring text = platform::utf8ToWide(text::Subtitle);
     DrawTextW(dc, text.c_str(), -1, &subtitle,
               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
   }

@@ -10,6 +10,7 @@
 #include "app/painting.h"
 #include "app/settings_layout.h"
 #include "app/wide_text.h"
+#include "platform/utf8_wide.h"
 #include "site/site_settings.h"
 
 namespace quillmere {
@@ -162,7 +163,7 @@ void flipPassword(HWND window) {
   s.showPassword = !s.showPassword;
   HWND field = GetDlgItem(window, PasswordEdit);
   if (s.showPassword && GetWindowTextLengthW(field) == 0 && !siteSettings().pass.empty())
-    SetWindowTextW(field, secretUtf8ToWide(siteSettings().pass).c_str());
+    SetWindowTextW(field, platform::secretUtf8ToWide(siteSettings().pass).c_str());
   SendMessageW(field, EM_SETPASSWORDCHAR, s.showPassword ? 0 : MaskCharacter, 0);
   InvalidateRect(field, nullptr, TRUE);
   InvalidateRect(GetDlgItem(window, EyeButton), nullptr, FALSE);

@@ -4,9 +4,9 @@
 
 #include "app/build_number.h"
 #include "app/update_check.h"
-#include "app/wide_text.h"
 #include "app/workers.h"
 #include "platform/platform.h"
+#include "platform/utf8_wide.h"
 #include "quillmere/build_config.h"
 
 namespace quillmere {
@@ -33,11 +33,12 @@ void onUpdateChecked(WPARAM buildPlusOne) {
   const int build = static_cast<int>(static_cast<long long>(buildPlusOne) - 1);
   s.updateAvailable = build > OwnBuild;
   if (s.version) {
-    SetWindowTextW(s.version, utf8ToWide(versionText(s.updateAvailable, ProductPageUrl)).c_str());
+    SetWindowTextW(s.version,
+                   platform::utf8ToWide(versionText(s.updateAvailable, ProductPageUrl)).c_str());
     InvalidateRect(s.version, nullptr, FALSE);
   }
   if (!s.updateAvailable) return;
-  const std::wstring offer = utf8ToWide(updateOfferText(build));
+  const std::wstring offer = platform::utf8ToWide(updateOfferText(build));
   if (MessageBoxW(s.main, offer.c_str(), L"Quillmere", MB_YESNO | MB_ICONQUESTION) == IDYES)
     platform::openUrl(std::string(ProductPageUrl));
 }

@@ -8,6 +8,7 @@
 
 #include "core/json_limits.h"
 #include "platform/platform.h"
+#include "platform/utf8_wide.h"
 
 namespace quillmere {
 
@@ -20,24 +21,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void appendUtf8(SecretString& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // One pass over the text with an explicit stack of open containers, so that no nesting can
@@ -326,7 +309,7 @@ class Reader {
       if (!hex4(second) || second < 0xDC00 || second > 0xDFFF) return false;
       unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
     }
-    appendUtf8(out, unit);
+    platform::appendUtf8(out, unit);
     return true;
   }
 

@@ -6,31 +6,23 @@
 #include <climits>
 #include <utility>
 
+#include "platform/utf8_wide.h"
+
 namespace quillmere::platform::windows {
 
+// Past INT_MAX no Win32 call takes the length.
 std::wstring widen(std::string_view text) {
-  if (text.empty() || text.size() > INT_MAX) return {};
-  const int length = static_cast<int>(text.size());
-  const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-  if (wide <= 0) return {};
-  std::wstring out(static_cast<std::size_t>(wide), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, out.data(), wide) !=
-      wide)
-    return {};
-  return out;
+  if (text.size() > INT_MAX) return {};
+  bool clean = false;
+  std::wstring wide = utf8ToWide(text, &clean);
+  return clean ? wide : std::wstring();
 }
 
 std::string narrow(std::wstring_view text) {
-  if (text.empty() || text.size() > INT_MAX) return {};
-  const int length = static_cast<int>(text.size());
-  const int bytes = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length,
-                                        nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return {};
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  if (WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, out.data(), bytes,
-                          nullptr, nullptr) != bytes)
-    return {};
-  return out;
+  if (text.size() > INT_MAX) return {};
+  bool clean = false;
+  std::string utf8 = wideToUtf8(text, &clean);
+  return clean ? utf8 : std::string();
 }
 
 namespace {

@@ -7,8 +7,10 @@
 
 namespace quillmere::platform::windows {
 
-// Invalid UTF-8 or UTF-16 converts to an empty text, which every caller then treats as a
-// path or name that does not exist.
+// utf8ToWide and wideToUtf8 (platform/utf8_wide.h) for the Win32 names and paths of this
+// layer, which must never name something other than what the program meant: text that is
+// not clean converts to an empty text, which every caller then treats as a path or name that
+// does not exist.
 std::wstring widen(std::string_view text);
 std::string narrow(std::wstring_view text);
 

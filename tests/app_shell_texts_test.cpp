@@ -1,5 +1,5 @@
-// The texts of the main window: wide text at the window boundary, the name preview, the
-// wallet panel, the restored name, and the connect outcome.
+// The texts of the main window: the text of its controls, the name preview, the wallet
+// panel, the restored name, and the connect outcome.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,30 +9,6 @@
 
 namespace quillmere {
 namespace {
-
-TEST(WideText, RoundTripsEveryPlane) {
-  const std::string text = "a\xC3\xA9\xE2\x80\xA2\xF0\x9F\x98\x80z";  // a é • 😀 z
-  const std::wstring wide = utf8ToWide(text);
-  EXPECT_EQ(wide.size(), sizeof(wchar_t) == 2 ? 6u : 5u);
-  EXPECT_EQ(wide[2], static_cast<wchar_t>(0x2022));
-  EXPECT_EQ(wideToUtf8(wide), text);
-}
-
-TEST(WideText, BadBytesBecomeReplacementCharacters) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::wstring expected;
-  } cases[] = {
-      {"stray continuation", "a\x80" "b", L"a\xFFFD" L"b"},
-      {"truncated at the end", "a\xE2\x80", L"a\xFFFD\xFFFD"},
-      {"overlong slash", "\xC0\xAF", L"\xFFFD\xFFFD"},
-      {"encoded surrogate", "\xED\xA0\x80", L"\xFFFD\xFFFD\xFFFD"},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(utf8ToWide(c.bytes), c.expected) << c.name;
-  EXPECT_EQ(wideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
-}
 
 TEST(ControlText, TrimsButKeepsInnerSpaces) {
   EXPECT_EQ(controlTextOf(L"  Jane Doe \r\n"), "Jane Doe");

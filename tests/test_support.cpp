@@ -25,6 +25,8 @@
 
 #include <cctype>
 #include <cwchar>
+
+#include "platform/utf8_wide.h"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -130,12 +132,7 @@ void makeFolders(const std::string& path) {
 namespace {
 
 std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0);
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
+  return platform::utf8ToWide(text);
 }
 
 // One argument quoted the way CommandLineToArgvW and the C runtime split it again.
@@ -194,12 +191,7 @@ void unsetEnv(const char* name) {
 namespace {
 
 std::string narrow(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.resize(static_cast<size_t>(size - 1));
-  return out;
+  return platform::wideToUtf8(text);
 }
 
 bool isWindowsAbsolute(const std::string& text) {

@@ -9,6 +9,7 @@
 
 #include "app/wide_text.h"
 #include "freed_block_watch.h"
+#include "platform/utf8_wide.h"
 #include "site/job_inputs.h"
 #include "site/site_settings.h"
 #include "test_support.h"
@@ -99,7 +100,7 @@ TEST_F(FreedMemoryTest, TakingSavingAndLoadingTheSettingsFreeNoPassword) {
     test::armFreedBlockWatch();
     // From the field, as the settings window takes it, and back into it to be shown.
     siteSettings() = SiteSettings{"shop.test", "admin", passwordOfControlText(c.typed)};
-    EXPECT_EQ(std::wstring_view(secretUtf8ToWide(siteSettings().pass)), shown);
+    EXPECT_EQ(std::wstring_view(platform::secretUtf8ToWide(siteSettings().pass)), shown);
     EXPECT_TRUE(saveSiteSettings("alice"));
     // The copy a job takes, in a block of its own as on a worker thread's state.
     auto job = std::make_unique<JobInputs>(
