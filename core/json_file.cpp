@@ -1,5 +1,6 @@
 #include "core/json_file.h"
 
+#include "core/ascii_text.h"
 #include "core/json_limits.h"
 #include "platform/platform.h"
 
@@ -17,6 +18,27 @@ Json readJsonFile(const std::string& path) {
   std::string text;
   if (!platform::readFile(path, text)) return Json(Json::value_t::discarded);
   return parseFirstJsonValue(text);
+}
+
+SharedJsonFile readSharedJsonFile(const std::string& path, SharedJsonRules rules) {
+  SharedJsonFile file;
+  std::string text;
+  if (!platform::readFile(path, text)) {
+    if (platform::pathExists(path)) file.state = SharedFileState::Unreadable;
+    return file;
+  }
+  if (rules.blankIsEmpty && isBlankText(text)) {
+    file.state = SharedFileState::Read;
+    return file;
+  }
+  Json value = parseFirstJsonValue(text);
+  if (value.is_object() || (rules.arrayToo && value.is_array())) {
+    file.state = SharedFileState::Read;
+    file.document = std::move(value);
+  } else {
+    file.state = SharedFileState::Damaged;
+  }
+  return file;
 }
 
 std::string jsonText(const Json& value, int indent) {

@@ -31,6 +31,41 @@ Json parseFirstJsonValue(const std::string& text);
 // discarded value.
 Json readJsonFile(const std::string& path);
 
+// How a file that is read to be written back was found. A file that is there but cannot be
+// read, or whose text is not a document of the kind, may still hold what others keep in it
+// (Kivo's wallet list, the house labels, the verified names) in a form this program does
+// not know: rewriting it from the empty document it reads as would lose that, so it is kept.
+enum class SharedFileState {
+  Missing,     // no such file: nothing to lose
+  Unreadable,  // there, but reading it failed
+  Damaged,     // read, but not a JSON document of the kind
+  Read,        // document holds it
+};
+
+struct SharedJsonFile {
+  SharedFileState state = SharedFileState::Missing;
+  // The file's document when Read; otherwise an empty object.
+  Json document = Json::object();
+
+  // Whether writing the file again loses nothing that it held: it is missing or was read.
+  bool mayRewrite() const {
+    return state == SharedFileState::Missing || state == SharedFileState::Read;
+  }
+};
+
+// Where the files differ. A blank file (only space, tab, CR and LF, or nothing) holds
+// nothing to lose for the house registry and the name record, but is a damaged wallet list
+// for Kivo's vault registry; the name record is kept as an array or an object, the others
+// only as an object.
+struct SharedJsonRules {
+  bool blankIsEmpty = false;  // a blank file is Read as an empty object, not Damaged
+  bool arrayToo = false;      // an array is a document of the kind as well as an object
+};
+
+// Reads the file (its first JSON value, as readJsonFile does) and says which of the four it
+// was found to be.
+SharedJsonFile readSharedJsonFile(const std::string& path, SharedJsonRules rules = {});
+
 // Serialises with the given indent (negative: compact), members in key order, non-ASCII
 // text as raw UTF-8. Never throws: text that is not valid UTF-8 (which only a path from the
 // file system can bring in) has its bad bytes replaced by U+FFFD.

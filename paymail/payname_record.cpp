@@ -24,14 +24,10 @@ std::string lowerPaymail(const Json& entry) {
 
 // A record that is there but cannot be read or parsed still holds the verified names of
 // someone's wallets; it reads as no names, and rewriting or deleting it would lose them. A
-// missing or blank file holds nothing to lose.
+// missing or blank file holds nothing to lose; the older record is a bare array.
 bool recordMayBeRewritten() {
-  const std::string path = paynameRecordPath();
-  std::string text;
-  if (!platform::readFile(path, text)) return !platform::pathExists(path);
-  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return true;
-  const Json document = readJsonFile(path);
-  return document.is_array() || document.is_object();
+  return readSharedJsonFile(paynameRecordPath(), {.blankIsEmpty = true, .arrayToo = true})
+      .mayRewrite();
 }
 
 }  // namespace

@@ -35,8 +35,10 @@ void loadSiteSettings() {
   SiteSettings& settings = siteSettings();
   wipeSecret(settings.pass);
   settings = SiteSettings{};
-  const Json file = readJsonFile(settingsPath());
-  if (!file.is_object()) return;
+  // The program's own file: whatever it held, the next save writes it whole.
+  const SharedJsonFile stored = readSharedJsonFile(settingsPath());
+  if (stored.state != SharedFileState::Read) return;
+  const Json& file = stored.document;
   if (!readTextMember(file, "site", settings.site)) return;
   if (!readTextMember(file, "user", settings.user)) return;
   std::string sealed;
@@ -56,9 +58,10 @@ bool saveSiteSettings(const std::string& alias) {
 }
 
 std::string loadStoredAlias() {
-  const Json file = readJsonFile(settingsPath());
+  const SharedJsonFile stored = readSharedJsonFile(settingsPath());
   std::string alias;
-  if (!file.is_object() || !readTextMember(file, "alias", alias)) return {};
+  if (stored.state != SharedFileState::Read || !readTextMember(stored.document, "alias", alias))
+    return {};
   return alias;
 }
 

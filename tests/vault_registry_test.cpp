@@ -128,9 +128,10 @@ TEST_F(VaultRegistryTest, MigrationWithoutAnOlderWalletChangesNothing) {
 }
 
 // A registry file that cannot be read must not be replaced by one that lists only the older
-// wallet: that would drop every wallet Kivo had registered.
+// wallet: that would drop every wallet Kivo had registered. Unlike the house registry's, a
+// blank registry counts as damaged.
 TEST_F(VaultRegistryTest, MigrationKeepsADamagedRegistryAndTheOlderWallet) {
-  for (const char* damaged : {"{\"wallets\": [", "[]", "{\"wallets\": 3}"}) {
+  for (const char* damaged : {"{\"wallets\": [", "[]", "{\"wallets\": 3}", "", " \n"}) {
     writeText(registryPath(), damaged);
     writeText(olderPath(), "{}");
     migrateSingleWallet();

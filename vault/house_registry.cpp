@@ -64,21 +64,18 @@ std::string houseRegistryPath() {
 
 HouseRegistry loadHouseRegistry() {
   HouseRegistry registry;
-  const std::string path = houseRegistryPath();
-  std::string text;
-  if (platform::readFile(path, text)) {
-    // An empty file holds nothing to lose, so it may be rewritten like a missing one.
-    if (isBlankText(text)) return registry;
-    Json value = parseFirstJsonValue(text);
-    if (value.is_object())
-      registry.document = std::move(value);
-    else
-      registry.writable = false;
+  // A blank file holds nothing to lose, so it may be rewritten like a missing one.
+  SharedJsonFile file = readSharedJsonFile(houseRegistryPath(), {.blankIsEmpty = true});
+  if (file.state == SharedFileState::Read || file.state == SharedFileState::Damaged) {
+    registry.document = std::move(file.document);
+    registry.writable = file.mayRewrite();
     return registry;
   }
 
-  const bool fileThere = platform::pathExists(path);
+  // Missing or unreadable: the older location's names are read all the same.
+  const bool fileThere = file.state == SharedFileState::Unreadable;
   if (fileThere) registry.writable = false;
+  std::string text;
   if (!platform::readFile(std::string(OlderHouseRegistryPath), text)) return registry;
   registry.document = parsedObject(text);
   // Copied on every operation until the data root's file exists; never over a file that

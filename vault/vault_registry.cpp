@@ -10,34 +10,22 @@ namespace {
 
 std::string registryPath() { return dataRoot() + "/wallets.json"; }
 
-enum class RegistryFile { Missing, Usable, Damaged };
-
 // Reads the registry and says whether writing it back keeps what the file held. A file that
-// exists but is not an object, or whose "wallets" is not an array, is Damaged: rewriting it
-// from the empty registry that it reads as would destroy Kivo's wallet list.
-RegistryFile loadRegistry(Json& registry) {
-  registry = Json::object();
-  std::string text;
-  RegistryFile state = RegistryFile::Missing;
-  if (platform::readFile(registryPath(), text)) {
-    Json value = parseFirstJsonValue(text);
-    if (value.is_object()) {
-      registry = std::move(value);
-      state = RegistryFile::Usable;
-    } else {
-      state = RegistryFile::Damaged;
-    }
-  } else if (platform::pathExists(registryPath())) {
-    state = RegistryFile::Damaged;
-  }
+// exists but cannot be read, is blank, is not an object, or whose "wallets" is not an array
+// is kept: rewriting it from the empty registry that it reads as would destroy Kivo's
+// wallet list.
+bool loadRegistry(Json& registry) {
+  SharedJsonFile file = readSharedJsonFile(registryPath());
+  bool mayRewrite = file.mayRewrite();
+  registry = std::move(file.document);
   auto wallets = registry.find("wallets");
   if (wallets == registry.end()) {
     registry["wallets"] = Json::array();
   } else if (!wallets->is_array()) {
     *wallets = Json::array();
-    state = RegistryFile::Damaged;
+    mayRewrite = false;
   }
-  return state;
+  return mayRewrite;
 }
 
 std::string textMember(const Json& object, const char* name) {
@@ -64,7 +52,7 @@ void migrateSingleWallet() {
   const std::string older = root + "/orbisdale_kivo.json";
   if (!platform::pathExists(older)) return;
   Json registry;
-  if (loadRegistry(registry) == RegistryFile::Damaged) return;
+  if (!loadRegistry(registry)) return;
   if (!registry["wallets"].empty()) return;
 
   const std::string id = newVaultId();
@@ -90,7 +78,7 @@ void setWalletName(const std::string& walletId, const std::string& name) {
   if (walletId.empty() || name.empty()) return;
   VaultLockGuard guard;
   Json registry;
-  if (loadRegistry(registry) == RegistryFile::Damaged) return;
+  if (!loadRegistry(registry)) return;
   for (Json& entry : registry["wallets"]) {
     if (entry.is_object() && textMember(entry, "id") == walletId) entry["name"] = name;
   }
