@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -258,16 +257,6 @@ void unlockFirstByte(LockFile file) {
 
 void closeLockFile(LockFile file) {
   if (file != InvalidLockFile) ::close(static_cast<int>(file));
-}
-
-std::int64_t unixTimeMillis() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t unixTimeSeconds() {
-  using namespace std::chrono;
-  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
 // There is no X11 side yet: without it no window of another program can be found.

@@ -1,4 +1,5 @@
-// The system clock on Windows: the standard library's, which reads the system time.
+// The system clock, the same on every OS: the standard library's, which reads the system
+// time (GetSystemTimePreciseAsFileTime on Windows, clock_gettime on POSIX).
 #include <chrono>
 
 #include "platform/platform.h"
