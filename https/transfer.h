@@ -27,7 +27,7 @@ struct TransferOptions {
   long totalSeconds = 0;
   // Whether libcurl follows redirects itself, and how many (unset: libcurl's own limit).
   bool followRedirects = false;
-  std::optional<long> maxRedirects;
+  std::optional<long> maxRedirects = std::nullopt;
   // The User-Agent header; none when null.
   const char* userAgent = nullptr;
 };
