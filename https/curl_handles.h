@@ -25,6 +25,7 @@ struct CurlShareCleanup {
 };
 
 using EasyHandle = std::unique_ptr<CURL, CurlEasyCleanup>;
+// Any curl_slist: header lines, resolve entries.
 using HeaderList = std::unique_ptr<curl_slist, CurlSlistFree>;
 using CurlUrl = std::unique_ptr<CURLU, CurlUrlCleanup>;
 // Text that libcurl allocated for us (curl_url_get, curl_easy_escape, ...).
