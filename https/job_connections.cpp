@@ -19,18 +19,18 @@ void unlockShare(CURL*, curl_lock_data data, void* job) {
 }  // namespace
 
 JobConnections::JobConnections() : outer_(currentJob) {
-  share_ = curl_share_init();
+  share_.reset(curl_share_init());
   if (!share_) return;
+  CURLSH* share = share_.get();
   const bool ok =
-      curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lockShare) == CURLSHE_OK &&
-      curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlockShare) == CURLSHE_OK &&
-      curl_share_setopt(share_, CURLSHOPT_USERDATA, this) == CURLSHE_OK &&
-      curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
-      curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
-      curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+      curl_share_setopt(share, CURLSHOPT_LOCKFUNC, lockShare) == CURLSHE_OK &&
+      curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, unlockShare) == CURLSHE_OK &&
+      curl_share_setopt(share, CURLSHOPT_USERDATA, this) == CURLSHE_OK &&
+      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
+      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
   if (!ok) {
-    curl_share_cleanup(share_);
-    share_ = nullptr;
+    share_.reset();
     return;
   }
   currentJob = this;
@@ -40,8 +40,9 @@ JobConnections::~JobConnections() {
   if (!share_) return;
   currentJob = outer_;
   // Every handle of the job is gone by now (each transfer cleans up its own), so the share is
-  // free to go, and its connections are closed with it.
-  curl_share_cleanup(share_);
+  // free to go, and its connections are closed with it. It goes here, while the locks it
+  // takes on its way out still exist.
+  share_.reset();
 }
 
 std::mutex& JobConnections::lockFor(curl_lock_data data) {
@@ -51,7 +52,7 @@ std::mutex& JobConnections::lockFor(curl_lock_data data) {
 
 bool shareJobConnections(CURL* handle) {
   if (!currentJob) return true;
-  return curl_easy_setopt(handle, CURLOPT_SHARE, currentJob->share_) == CURLE_OK;
+  return curl_easy_setopt(handle, CURLOPT_SHARE, currentJob->share_.get()) == CURLE_OK;
 }
 
 }  // namespace quillmere

@@ -8,6 +8,8 @@
 #include <array>
 #include <mutex>
 
+#include "https/curl_handles.h"
+
 namespace quillmere {
 
 // While an object of this class lives, every HTTPS transfer that its thread prepares with
@@ -25,9 +27,10 @@ class JobConnections {
   std::mutex& lockFor(curl_lock_data data);
 
  private:
-  CURLSH* share_ = nullptr;
-  JobConnections* outer_ = nullptr;
+  // The locks come first: the share takes them until it is gone.
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+  ShareHandle share_;
+  JobConnections* outer_ = nullptr;
 
   friend bool shareJobConnections(CURL* handle);
 };

@@ -3,8 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "https/job_connections.h"
-#include "https/trust_store.h"
+#include "https/transfer.h"
 #include "quillmere/build_config.h"
 
 namespace quillmere {
@@ -16,43 +15,18 @@ constexpr const char* Dash = " \xE2\x80\x93 ";
 constexpr long PostConnectTimeoutSeconds = 8;
 constexpr auto FirstBackOff = std::chrono::milliseconds(400);
 
-// Options every transfer of this client carries. Peer and host verification stay as strict
-// as libcurl's defaults, against the process's one trust store; a redirect to anything but
-// https:// fails the transfer. False when the handle could not be joined to that store or to
-// the job's shared connections: it is then not used.
-bool setCommonOptions(CURL* handle, const std::string& url, std::string& body) {
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, httpWriteCallback);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-  return useProcessTrustStore(handle) && shareJobConnections(handle);
-}
-
 bool isSuccess(long status) {
   return status >= 200 && status <= 299;
 }
 
 }  // namespace
 
-std::size_t httpWriteCallback(char* data, std::size_t size, std::size_t count, void* body) {
-  auto& text = *static_cast<std::string*>(body);
-  const std::size_t bytes = size * count;
-  if (bytes > ChainBodyLimit - text.size()) return 0;
-  text.append(data, bytes);
-  return bytes;
-}
-
-CurlList addHouseResolvePin(CURL* handle, const std::string& url) {
+HeaderList addHouseResolvePin(CURL* handle, const std::string& url) {
   if (url.find(HouseDomain) == std::string::npos) return {};
   const std::string target = ":443:" + std::string(HouseHostPin);
-  CurlList list;
-  for (const std::string& host : {std::string(HouseDomain), "www." + std::string(HouseDomain)}) {
-    curl_slist* grown = curl_slist_append(list.get(), (host + target).c_str());
-    if (!grown) return {};
-    // Appending to a list keeps its head; only the first append makes one.
-    if (!list) list.reset(grown);
-  }
+  HeaderList list;
+  for (const std::string& host : {std::string(HouseDomain), "www." + std::string(HouseDomain)})
+    if (!appendToList(list, (host + target).c_str())) return {};
   curl_easy_setopt(handle, CURLOPT_RESOLVE, list.get());
   curl_easy_setopt(handle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
   return list;
@@ -74,19 +48,18 @@ std::string httpErrorText(long status, const std::string& body) {
 bool httpGet(const std::string& url, std::string& body, std::string& error, GetTimeouts timeouts) {
   body.clear();
   error.clear();
-  CurlList pin;
-  CurlEasy handle(curl_easy_init());
+  ReceivedBody into{.text = &body, .limit = ChainBodyLimit, .pastLimit = PastLimit::RefuseChunk};
+  HeaderList pin;
+  // Within a job, the handle joins the job's shared connections.
+  const EasyHandle handle = openTransfer({.url = url,
+                                          .body = &into,
+                                          .connectSeconds = timeouts.connectSeconds,
+                                          .totalSeconds = timeouts.totalSeconds,
+                                          .followRedirects = true});
   if (!handle) {
     error = "curl init failed";
     return false;
   }
-  if (!setCommonOptions(handle.get(), url, body)) {
-    error = "curl init failed";
-    return false;
-  }
-  curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, timeouts.totalSeconds);
-  curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, timeouts.connectSeconds);
-  curl_easy_setopt(handle.get(), CURLOPT_FOLLOWLOCATION, 1L);
   pin = addHouseResolvePin(handle.get(), url);
 
   const CURLcode result = curl_easy_perform(handle.get());
@@ -106,19 +79,16 @@ bool httpPostJson(const std::string& url, const std::string& json, std::string& 
   for (int attempt = 0;; ++attempt) {
     body.clear();
     error.clear();
-    CurlList pin;
-    CurlList headers;
-    CurlEasy handle(curl_easy_init());
-    if (!handle) {
-      error = "curl init failed";
-      return false;
-    }
-    headers.reset(curl_slist_append(nullptr, "Content-Type: application/json"));
-    if (!headers) {
-      error = "curl init failed";
-      return false;
-    }
-    if (!setCommonOptions(handle.get(), url, body)) {
+    ReceivedBody into{.text = &body, .limit = ChainBodyLimit, .pastLimit = PastLimit::RefuseChunk};
+    HeaderList pin;
+    HeaderList headers;
+    EasyHandle handle = openTransfer({.url = url,
+                                      .body = &into,
+                                      .connectSeconds = PostConnectTimeoutSeconds,
+                                      .totalSeconds = static_cast<long>(timeoutSeconds),
+                                      .followRedirects = false,
+                                      .userAgent = "Orbisdale-Kivo/0.1"});
+    if (!handle || !appendToList(headers, "Content-Type: application/json")) {
       error = "curl init failed";
       return false;
     }
@@ -127,9 +97,6 @@ bool httpPostJson(const std::string& url, const std::string& json, std::string& 
     curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(json.size()));
     curl_easy_setopt(handle.get(), CURLOPT_POSTFIELDS, json.c_str());
-    curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
-    curl_easy_setopt(handle.get(), CURLOPT_CONNECTTIMEOUT, PostConnectTimeoutSeconds);
-    curl_easy_setopt(handle.get(), CURLOPT_USERAGENT, "Orbisdale-Kivo/0.1");
     pin = addHouseResolvePin(handle.get(), url);
 
     const CURLcode result = curl_easy_perform(handle.get());

@@ -6,25 +6,17 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 
 #include <curl/curl.h>
 
+#include "https/curl_handles.h"
+
 namespace quillmere {
 
-struct CurlEasyCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlEasy = std::unique_ptr<CURL, CurlEasyCleanup>;
-
-struct CurlListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
-
 // A paymail host has no reason to send more than a few kilobytes; a body beyond this many
-// bytes aborts the transfer so that a hostile host cannot fill memory.
+// bytes aborts the transfer so that a hostile host cannot fill memory. The body is never
+// longer than this (PastLimit::RefuseChunk).
 inline constexpr std::size_t ChainBodyLimit = 1000000;
 
 // How long a GET may take: to connect (TCP and TLS), and in all.
@@ -52,15 +44,11 @@ bool httpPostJson(const std::string& url, const std::string& json, std::string& 
 // mentions HouseDomain anywhere. The list must outlive the handle's transfer; declare it
 // before the handle so that it is freed after curl_easy_cleanup. Empty when nothing was
 // pinned.
-CurlList addHouseResolvePin(CURL* handle, const std::string& url);
+HeaderList addHouseResolvePin(CURL* handle, const std::string& url);
 
 // The line shown for a failed status: the rate-limit sentence for 429, "HTTP <status>" alone
 // for an empty or HTML body, else "HTTP <status> – " and the body's first 120 bytes with
 // trailing CR, LF and spaces removed.
 std::string httpErrorText(long status, const std::string& body);
-
-// CURLOPT_WRITEFUNCTION: appends the chunk to the std::string given as CURLOPT_WRITEDATA.
-// Taking nothing (which makes libcurl abort) once the body would pass ChainBodyLimit.
-std::size_t httpWriteCallback(char* data, std::size_t size, std::size_t count, void* body);
 
 }  // namespace quillmere

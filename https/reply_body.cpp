@@ -1,19 +1,22 @@
 #include "https/reply_body.h"
 
 #include <new>
-#include <string>
 
 namespace quillmere {
 
 std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* target) {
-  auto* body = static_cast<std::string*>(target);
+  const auto& into = *static_cast<const ReceivedBody*>(target);
+  std::string& body = *into.text;
   const std::size_t bytes = size * count;
+  if (into.pastLimit == PastLimit::RefuseChunk &&
+      (body.size() > into.limit || bytes > into.limit - body.size()))
+    return 0;
   try {
-    body->append(data, bytes);
+    body.append(data, bytes);
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  return body->size() > ReplyBodyLimit ? 0 : bytes;
+  return body.size() > into.limit ? 0 : bytes;
 }
 
 }  // namespace quillmere

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "https/curl_handles.h"
 #include "platform/platform.h"
 
 namespace quillmere {
@@ -19,21 +20,13 @@ struct StoreFree {
 };
 using Store = std::unique_ptr<X509_STORE, StoreFree>;
 
-struct UrlCleanup {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-struct EasyCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
 // The CA file and folder libcurl would use by default, loaded the way libcurl loads them: the
 // whole file now, the hashed folder as a lookup at verification time. Null when the file
 // cannot be read, so that libcurl's own handling (and its error) applies.
 Store storeFromDefaultFiles() {
   const char* file = nullptr;
   const char* folder = nullptr;
-  std::unique_ptr<CURL, EasyCleanup> probe(curl_easy_init());
+  EasyHandle probe(curl_easy_init());
   if (probe) {
     curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &file);
     curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder);
@@ -78,13 +71,13 @@ std::string hostOfTransfer(CURL* handle) {
   char* url = nullptr;
   if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url || !*url)
     return {};
-  std::unique_ptr<CURLU, UrlCleanup> parsed(curl_url());
+  CurlUrl parsed(curl_url());
   char* host = nullptr;
   if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url, 0) != CURLUE_OK ||
       curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host)
     return {};
-  std::string name = host;
-  curl_free(host);
+  const CurlText hostText(host);
+  std::string name = hostText.get();
   // An IPv6 literal comes in brackets; the certificate names the bare address.
   if (name.size() > 2 && name.front() == '[' && name.back() == ']')
     name = name.substr(1, name.size() - 2);

@@ -3,14 +3,11 @@
 #include <curl/curl.h>
 
 #include <chrono>
-#include <memory>
 #include <string_view>
 
 #include "core/ascii_text.h"
 #include "core/base64.h"
-#include "https/job_connections.h"
-#include "https/reply_body.h"
-#include "https/trust_store.h"
+#include "https/transfer.h"
 
 namespace quillmere {
 
@@ -23,37 +20,11 @@ constexpr int MaxRedirects = 4;
 
 using Clock = std::chrono::steady_clock;
 
-struct EasyCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct SlistCleanup {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct UrlCleanup {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlFree {
-  void operator()(char* text) const { curl_free(text); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
-using HeaderList = std::unique_ptr<curl_slist, SlistCleanup>;
-using UrlHandle = std::unique_ptr<CURLU, UrlCleanup>;
-using CurlText = std::unique_ptr<char, CurlFree>;
-
-bool appendHeader(HeaderList& list, const char* line) {
-  // On failure the list stays as it was and still belongs to us.
-  curl_slist* head = curl_slist_append(list.get(), line);
-  if (!head) return false;
-  (void)list.release();
-  list.reset(head);
-  return true;
-}
-
 // "scheme://host:port" of an absolute URL, host lower-cased and the port always written, so
 // that "https://Shop.test" and "https://shop.test:443/x" compare equal. False when the URL
 // does not parse.
 bool originOf(const char* address, std::string& origin) {
-  UrlHandle url(curl_url());
+  CurlUrl url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, address, 0) != CURLUE_OK) return false;
   char* scheme = nullptr;
   char* host = nullptr;
@@ -64,7 +35,8 @@ bool originOf(const char* address, std::string& origin) {
   CurlText hostText(host);
   if (curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK) return false;
   CurlText portText(port);
-  origin = toLowerAscii(schemeText.get()) + "://" + toLowerAscii(hostText.get()) + ":" + portText.get();
+  origin =
+      toLowerAscii(schemeText.get()) + "://" + toLowerAscii(hostText.get()) + ":" + portText.get();
   return true;
 }
 
@@ -81,28 +53,26 @@ SiteReply siteRequest(const std::string& method, const std::string& url, std::st
                       const std::string& user, std::string_view pass, SiteTimeouts timeouts) {
   SiteReply reply;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeouts.transferSeconds);
-  EasyHandle handle(curl_easy_init());
+  ReceivedBody into{
+      .text = &reply.body, .limit = ReplyBodyLimit, .pastLimit = PastLimit::KeepChunk};
+  // libcurl follows nothing: each redirect is looked at here, by the status and target that
+  // libcurl itself parsed, before anything is sent to it. The whole-transfer time is set
+  // before each request below, to what is left of it.
+  const EasyHandle handle = openTransfer({.url = url,
+                                          .body = &into,
+                                          .connectSeconds = timeouts.connectSeconds,
+                                          .followRedirects = false,
+                                          .userAgent = UserAgent});
   HeaderList withBody;
   HeaderList withoutBody;
-  if (!handle || !appendHeader(withoutBody, "Accept: application/json") ||
-      !appendHeader(withBody, "Accept: application/json") ||
-      !appendHeader(withBody, "Content-Type: application/json")) {
+  if (!handle || !appendToList(withoutBody, "Accept: application/json") ||
+      !appendToList(withBody, "Accept: application/json") ||
+      !appendToList(withBody, "Content-Type: application/json")) {
     reply.error = CouldNotReach;
     return reply;
   }
   CURL* h = handle.get();
-
-  // libcurl follows nothing: each redirect is looked at here, by the status and target that
-  // libcurl itself parsed, before anything is sent to it.
-  bool ok = curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, receiveBody) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.body) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeouts.connectSeconds) == CURLE_OK &&
-            curl_easy_setopt(h, CURLOPT_USERAGENT, UserAgent) == CURLE_OK &&
-            // HTTPS only. Verification of the peer stays at curl's default (on).
-            curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
-            useProcessTrustStore(h) && shareJobConnections(h);
+  bool ok = curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK;
 
   std::string siteOrigin;
   const bool withLogin = !user.empty();
@@ -119,7 +89,7 @@ SiteReply siteRequest(const std::string& method, const std::string& url, std::st
     SecretString auth;
     auth.reserve(32 + encoded.size());
     auth.append("X-Quillmere-Auth: Basic ").append(encoded);
-    ok = appendHeader(withBody, auth.c_str()) && appendHeader(withoutBody, auth.c_str()) &&
+    ok = appendToList(withBody, auth.c_str()) && appendToList(withoutBody, auth.c_str()) &&
          curl_easy_setopt(h, CURLOPT_USERPWD, credentials.c_str()) == CURLE_OK &&
          curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC)) == CURLE_OK;
   }

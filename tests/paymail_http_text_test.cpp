@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ascii_text.h"
+#include "https/reply_body.h"
 #include "quillmere/build_config.h"
 
 namespace quillmere {
@@ -54,18 +55,40 @@ TEST(HttpErrorText, GivesOneLinePerStatusAndBody) {
   for (const auto& c : cases) EXPECT_EQ(httpErrorText(c.status, c.body), c.line) << c.body;
 }
 
-TEST(HttpWriteCallback, AppendsChunksUpToTheLimitThenRefuses) {
-  std::string body = "ab";
+// The paymail client refuses the chunk that would pass its limit; the site requests and the
+// update check keep it. Either way the transfer is refused from that chunk on.
+TEST(ReceiveBody, AppendsChunksUpToTheLimitThenRefuses) {
   char chunk[] = "cde";
-  EXPECT_EQ(httpWriteCallback(chunk, 1, 3, &body), 3u);
+  std::string body = "ab";
+  ReceivedBody into{.text = &body, .limit = ChainBodyLimit, .pastLimit = PastLimit::RefuseChunk};
+  EXPECT_EQ(receiveBody(chunk, 1, 3, &into), 3u);
   EXPECT_EQ(body, "abcde");
 
   body.assign(ChainBodyLimit - 3, 'x');
-  EXPECT_EQ(httpWriteCallback(chunk, 1, 3, &body), 3u);
+  EXPECT_EQ(receiveBody(chunk, 1, 3, &into), 3u);
   EXPECT_EQ(body.size(), ChainBodyLimit);
   // Taking nothing makes libcurl abort the transfer; the body does not grow past the limit.
-  EXPECT_EQ(httpWriteCallback(chunk, 1, 1, &body), 0u);
+  EXPECT_EQ(receiveBody(chunk, 1, 1, &into), 0u);
   EXPECT_EQ(body.size(), ChainBodyLimit);
+
+  const struct {
+    PastLimit pastLimit;
+    std::size_t startSize;
+    std::size_t chunkSize;
+    std::size_t taken;
+    std::size_t endSize;
+  } cases[] = {
+      {PastLimit::RefuseChunk, 7, 3, 3, 10},  {PastLimit::RefuseChunk, 8, 3, 0, 8},
+      {PastLimit::RefuseChunk, 10, 1, 0, 10}, {PastLimit::KeepChunk, 7, 3, 3, 10},
+      {PastLimit::KeepChunk, 8, 3, 0, 11},    {PastLimit::KeepChunk, 10, 1, 0, 11},
+  };
+  for (const auto& c : cases) {
+    std::string text(c.startSize, 'x');
+    ReceivedBody small{.text = &text, .limit = 10, .pastLimit = c.pastLimit};
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.pastLimit) << " from " << c.startSize);
+    EXPECT_EQ(receiveBody(chunk, 1, c.chunkSize, &small), c.taken);
+    EXPECT_EQ(text.size(), c.endSize);
+  }
 }
 
 std::vector<std::string> entries(const curl_slist* list) {
@@ -77,12 +100,12 @@ std::vector<std::string> entries(const curl_slist* list) {
 TEST(AddHouseResolvePin, PinsBothHouseHostsWheneverTheUrlNamesHouseDomain) {
   const std::string house(HouseDomain);
   const std::string pin(HouseHostPin);
-  CurlEasy handle(curl_easy_init());
+  EasyHandle handle(curl_easy_init());
   ASSERT_TRUE(handle);
   for (const std::string& url :
        {"https://" + house + "/.well-known/bsvalias", "https://www." + house + "/x",
         "https://shop.test/x?next=" + house}) {
-    CurlList list = addHouseResolvePin(handle.get(), url);
+    HeaderList list = addHouseResolvePin(handle.get(), url);
     EXPECT_EQ(entries(list.get()),
               (std::vector<std::string>{house + ":443:" + pin, "www." + house + ":443:" + pin}))
         << url;

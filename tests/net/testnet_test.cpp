@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "https/curl_handles.h"
 #include "scripted_server.h"
 
 namespace quillmere::test {
@@ -34,24 +35,17 @@ size_t appendBody(char* data, size_t size, size_t count, void* out) {
   return size * count;
 }
 
-struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-
 // One transfer with libcurl's defaults for certificates: the peer and its host name are
 // checked against the system bundle, which inside the test network holds the run's CA.
 Transfer transfer(const std::string& method, const std::string& url, const std::string& body = {},
                   const std::vector<std::string>& headers = {}, long timeoutMs = 10000) {
   Transfer t;
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  EasyHandle curl(curl_easy_init());
   if (!curl) {
     t.code = CURLE_FAILED_INIT;
     return t;
   }
-  std::unique_ptr<curl_slist, ListDeleter> list;
+  HeaderList list;
   for (const std::string& h : headers) list.reset(curl_slist_append(list.release(), h.c_str()));
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/ascii_text.h"
+#include "https/curl_handles.h"
 #include "https/trust_store.h"
 
 namespace quillmere::test {
@@ -164,14 +165,14 @@ bool RawReply::hasHeader(std::string_view name) const {
 RawReply rawRequest(const std::string& method, const std::string& url,
                     const std::vector<std::string>& headers, const std::string& body) {
   RawReply reply;
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  EasyHandle curl(curl_easy_init());
   if (!curl) {
     reply.error = "no curl handle";
     return reply;
   }
   curl_slist* list = nullptr;
   for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> listGuard(list, curl_slist_free_all);
+  HeaderList listGuard(list);
   CURL* handle = curl.get();
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method.c_str());
