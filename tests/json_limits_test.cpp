@@ -84,7 +84,7 @@ Json plainParse(const std::string& text, bool wholeText) {
   Json value;
   try {
     in >> value;
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {  // a parse error, or a number out of range
     return Json(Json::value_t::discarded);
   }
   return value;
@@ -136,6 +136,9 @@ TEST(JsonNestingLimit, BelowTheLimitEveryTextReadsAsNlohmannReadsIt) {
       "1e+5x",
       "1E2E3",
       "0.5.5",
+      "[1e400] x",
+      "-1e400",
+      "[18446744073709551616, -9223372036854775809, 18446744073709551615] x",
       "-",
       "-x",
       "x",

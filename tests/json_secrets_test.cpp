@@ -19,7 +19,9 @@ namespace {
 using test::nestedArrays;
 
 // With the kind of every number: an unsigned 1 is not a signed 1 nor 1.0.
-std::string describe(const Json& value) { return test::typedJsonText(value); }
+std::string describe(const Json& value) {
+  return test::typedJsonText(value);
+}
 
 TEST(JsonWithSecrets, ReadsEveryTextAsNlohmannDoes) {
   const std::size_t limit = JsonNestingLimit;

@@ -18,7 +18,7 @@ Json plainParse(const std::string& text, bool wholeText) {
   Json value;
   try {
     in >> value;
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {  // a parse error, or a number out of range
     return Json(Json::value_t::discarded);
   }
   return value;

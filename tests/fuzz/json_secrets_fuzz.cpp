@@ -13,7 +13,9 @@ using namespace quillmere;
 namespace {
 
 // With the kind of every number: an unsigned 1 is not a signed 1 nor 1.0.
-std::string shown(const Json& value) { return fuzz::typedJsonText(value); }
+std::string shown(const Json& value) {
+  return fuzz::typedJsonText(value);
+}
 
 }  // namespace
 
