@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,8 +15,6 @@ namespace quillmere {
 
 namespace {
 
-using DomBuilder = nlohmann::detail::json_sax_dom_parser<Json>;
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -24,12 +23,13 @@ int hexValue(char c) {
 }
 
 // One pass over the text with an explicit stack of open containers, so that no nesting can
-// recurse; values that are not secret go to nlohmann's DOM builder as its own parser would
-// hand them over.
+// recurse. Values that are not secret go into the document as nlohmann's own parser puts
+// them there: each container is filled while it is open and goes into its parent (or becomes
+// the result) when it closes; of members named twice the last one counts.
 class Reader {
  public:
   Reader(std::string_view text, std::span<SecretMember> secrets, Json& result)
-      : text_(text), secrets_(secrets), dom_(result, /*allow_exceptions=*/false) {}
+      : text_(text), secrets_(secrets), result_(result) {}
 
   bool read(bool wholeText) {
     if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
@@ -46,20 +46,41 @@ class Reader {
         skipSpace();
         if (pos_ == text_.size()) return false;
         const char c = text_[pos_++];
-        const bool inObject = open_.back() == Container::Object;
+        const bool inObject = open_.back().value.is_object();
         if (c == ',') {
           if (inObject && !key()) return false;
           break;
         }
         if (c != (inObject ? '}' : ']')) return false;
-        open_.pop_back();
-        if (!(inObject ? dom_.end_object() : dom_.end_array())) return false;
+        close();
       }
     }
   }
 
  private:
-  enum class Container : unsigned char { Object, Array };
+  // An open container and, in an object, the name of the member whose value comes next.
+  struct Open {
+    Json value;
+    std::string key;
+  };
+
+  // A complete value, into the innermost open container or as the result.
+  void add(Json value) {
+    if (open_.empty()) {
+      result_ = std::move(value);
+    } else if (Open& parent = open_.back(); parent.value.is_array()) {
+      parent.value.get_ref<Json::array_t&>().push_back(std::move(value));
+    } else {
+      parent.value.get_ref<Json::object_t&>().insert_or_assign(std::move(parent.key),
+                                                               std::move(value));
+    }
+  }
+
+  void close() {
+    Json value = std::move(open_.back().value);
+    open_.pop_back();
+    add(std::move(value));
+  }
 
   void skipSpace() {
     while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
@@ -83,22 +104,18 @@ class Reader {
         // that name no longer counts.
         secret->found = false;
         wipeSecret(secret->value);
-        std::string name(secret->name);
-        if (!dom_.key(name)) return false;
+        open_.back().key = secret->name;
       }
       if (c == '{' || c == '[') {
         ++pos_;
         if (open_.size() == JsonNestingLimit) return false;
         const bool object = c == '{';
-        open_.push_back(object ? Container::Object : Container::Array);
-        if (!(object ? dom_.start_object(static_cast<std::size_t>(-1))
-                     : dom_.start_array(static_cast<std::size_t>(-1))))
-          return false;
+        open_.push_back({object ? Json::object() : Json::array(), {}});
         skipSpace();
         if (pos_ < text_.size() && text_[pos_] == (object ? '}' : ']')) {
           ++pos_;
-          open_.pop_back();
-          return object ? dom_.end_object() : dom_.end_array();
+          close();
+          return true;
         }
         if (!object) continue;
         if (!key()) return false;
@@ -123,16 +140,16 @@ class Reader {
         }
       }
     }
-    std::string name(scratch_);
-    return dom_.key(name);
+    open_.back().key = std::string_view(scratch_);
+    return true;
   }
 
   bool scalar() {
     const char c = text_[pos_];
     if (c == '"') {
       if (!string(scratch_)) return false;
-      std::string text(scratch_);
-      return dom_.string(text);
+      add(std::string(scratch_));
+      return true;
     }
     if (c == '-' || (c >= '0' && c <= '9')) return number();
     for (const auto& [word, kind] :
@@ -140,7 +157,8 @@ class Reader {
           std::pair{std::string_view("null"), 2}}) {
       if (text_.substr(pos_).starts_with(word)) {
         pos_ += word.size();
-        return kind == 2 ? dom_.null() : dom_.boolean(kind == 1);
+        add(kind == 2 ? Json(nullptr) : Json(kind == 1));
+        return true;
       }
     }
     return false;
@@ -181,18 +199,25 @@ class Reader {
       if (*first == '-') {
         std::int64_t value = 0;
         const auto [end, error] = std::from_chars(first, last, value);
-        if (error == std::errc() && end == last) return dom_.number_integer(value);
+        if (error == std::errc() && end == last) {
+          add(value);
+          return true;
+        }
       } else {
         std::uint64_t value = 0;
         const auto [end, error] = std::from_chars(first, last, value);
-        if (error == std::errc() && end == last) return dom_.number_unsigned(value);
+        if (error == std::errc() && end == last) {
+          add(value);
+          return true;
+        }
       }
     }
     // strtod, as nlohmann uses; the program never changes the C locale's decimal point.
     const std::string token(first, last);
     const double value = std::strtod(token.c_str(), nullptr);
     if (!std::isfinite(value)) return false;
-    return dom_.number_float(value, token);
+    add(value);
+    return true;
   }
 
   // A string token into out, its escapes decoded; the UTF-8 is checked as nlohmann checks it
@@ -316,8 +341,8 @@ class Reader {
   std::string_view text_;
   std::size_t pos_ = 0;
   std::span<SecretMember> secrets_;
-  DomBuilder dom_;
-  std::vector<Container> open_;
+  Json& result_;
+  std::vector<Open> open_;
   // Every string is decoded here first, whether it turns out to be secret or not.
   SecretString scratch_;
   SecretMember* pendingSecret_ = nullptr;

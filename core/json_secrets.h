@@ -2,8 +2,8 @@
 // that they never reach memory that is given back unwiped. nlohmann's own parser cannot do
 // that: its lexer keeps each token's raw bytes in a buffer of the default allocator, and a
 // malformed document puts the token into its error text. So the text is read here, every
-// string is decoded into wiped memory first, and only what is not secret is handed on to
-// nlohmann's DOM builder.
+// string is decoded into wiped memory first, and only what is not secret goes into the
+// document.
 #pragma once
 
 #include <span>

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "core/json_file.h"
@@ -42,6 +43,12 @@ TEST(JsonNestingLimit, ContainersUpToTheLimitParseAndOneLevelMoreFails) {
       {"a deep branch after a shallow one", "[[1], " + nestedArrays(limit, "2") + "]", false},
       {"many shallow siblings", "[" + manySiblings(5000) + "]", true},
       {"brackets inside a string", "[\"" + std::string(10000, '[') + "\"]", true},
+      {"brackets after an escaped quote", "[\"\\\"" + std::string(10000, '[') + "\"]", true},
+      {"brackets after an escaped backslash", "[\"\\\\\", " + nestedArrays(limit, "1") + "]",
+       false},
+      {"a byte order mark and white space before it",
+       "\xEF\xBB\xBF \n\t\r" + nestedArrays(limit + 1, "1"), false},
+      {"brackets in a member name", "{\"" + std::string(10000, '{') + "\": 1}", true},
       {"hostile nesting", nestedArrays(test::HostileNesting), false},
   };
   for (const auto& c : cases) {
@@ -61,6 +68,105 @@ TEST(JsonNestingLimit, OnlyAWholeTextRefusesWhatFollowsTheValue) {
   EXPECT_TRUE(parseJsonLimited("{\"a\": [true]} x", true).is_discarded());
   EXPECT_EQ(parseJsonLimited("{\"a\": [true]} x", false), Json({{"a", {true}}}));
   EXPECT_TRUE(parseJsonLimited("", false).is_discarded());
+  // A first value that is not a container ends where nlohmann's lexer ends it.
+  EXPECT_EQ(parseFirstJsonValue("1 " + nestedArrays(test::HostileNesting)), Json(1));
+  EXPECT_EQ(parseFirstJsonValue("\"[\"" + nestedArrays(test::HostileNesting)), Json("["));
+  // The lexer takes a NUL byte for the end of the text.
+  EXPECT_EQ(parseJson(std::string("[1]\0", 4) + nestedArrays(test::HostileNesting)),
+            Json::array({1}));
+}
+
+// nlohmann's own parser without a limit: the whole text as Json::parse reads it, the first
+// value as a stream extraction reads it.
+Json plainParse(const std::string& text, bool wholeText) {
+  if (wholeText) return Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  std::istringstream in(text);
+  Json value;
+  try {
+    in >> value;
+  } catch (const Json::exception&) {  // a parse error, or a number out of range
+    return Json(Json::value_t::discarded);
+  }
+  return value;
+}
+
+// Within the limit the scan in front of the parser must change nothing: where a string ends,
+// where the first value ends, what the lexer does with a byte order mark, a NUL byte, a
+// comment or a malformed token.
+TEST(JsonNestingLimit, BelowTheLimitEveryTextReadsAsNlohmannReadsIt) {
+  const std::string texts[] = {
+      // Strings, their escapes and the brackets in them.
+      R"("a\\" tail)",
+      R"("a\"b" tail)",
+      R"(["\\\"]", 1] x)",
+      R"(["\\\\"] x)",
+      R"({"[{": "]}"} x)",
+      R"(["\u005C", "\u0022"] x)",
+      R"("\u12")",
+      R"(["\u\"]"])",
+      R"("\ud800\"")",
+      R"(["open])",
+      R"("open)",
+      R"(["a" "b"])",
+      std::string("\"a\0b\"", 5),
+      "\"a\x01\" x",
+      "[\"\xC3\"]",
+      // Where the first value ends, and what may follow it.
+      "[[[[1]]]] tail",
+      "[1] x",
+      "[1]]",
+      R"({"a":1}})",
+      "[1}",
+      "{]",
+      "]",
+      "[1] \n\t\r ",
+      "1 2",
+      R"("s"x)",
+      "true1",
+      "nullx",
+      "falsey",
+      "tru",
+      "fals",
+      "01",
+      "-01",
+      "-0",
+      "12",
+      "1.",
+      "1.5e",
+      "1e+5x",
+      "1E2E3",
+      "0.5.5",
+      "[1e400] x",
+      "-1e400",
+      "[18446744073709551616, -9223372036854775809, 18446744073709551615] x",
+      "-",
+      "-x",
+      "x",
+      "",
+      " \n ",
+      // Byte order marks, NUL bytes and comments.
+      "\xEF\xBB\xBF[1]",
+      "\xEF\xBB\xBF 1 x",
+      "\xEF\xBB\xBF\"s\"",
+      "\xEF\xBB\xBF",
+      "\xEF\xBB[1]",
+      " \xEF\xBB\xBF[1]",
+      std::string("[1]\0[", 5),
+      std::string("[1,\0 2]", 7),
+      std::string("1\0", 2),
+      std::string("\0[1]", 4),
+      "/*x*/[1]",
+      "[1]//x",
+      "[1,/*x*/2]",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    for (const bool wholeText : {true, false}) {
+      EXPECT_EQ(test::typedJsonText(parseJsonLimited(text, wholeText)),
+                test::typedJsonText(plainParse(text, wholeText)))
+          << (wholeText ? "whole text" : "first value");
+    }
+  }
 }
 
 }  // namespace

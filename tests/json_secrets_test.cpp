@@ -18,8 +18,9 @@ namespace {
 
 using test::nestedArrays;
 
+// With the kind of every number: an unsigned 1 is not a signed 1 nor 1.0.
 std::string describe(const Json& value) {
-  return value.is_discarded() ? "(fails)" : value.dump() + " " + value.type_name();
+  return test::typedJsonText(value);
 }
 
 TEST(JsonWithSecrets, ReadsEveryTextAsNlohmannDoes) {
@@ -38,6 +39,8 @@ TEST(JsonWithSecrets, ReadsEveryTextAsNlohmannDoes) {
       "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF\x7F\"]",
       "\xEF\xBB\xBF{\"a\":1}",
       R"({"a":1,"a":[2]})",
+      R"({"a":{"b":[1]},"c":2,"a":{"d":3}})",
+      R"([{"a":[{"b":{}},[]]},{"a":1,"a":2},[[]]])",
       "{\"a\":1} and then anything",
       "1x",
       "01",

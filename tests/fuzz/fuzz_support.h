@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace quillmere::fuzz {
 
 inline std::string text(const std::uint8_t* data, std::size_t size) {
@@ -22,6 +24,11 @@ std::string useTemporaryDataRoot();
 // Replaces the file with the bytes, creating its folder first; aborts when it cannot, since
 // every later run would then test nothing.
 void writeBytes(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// The document as text with the kind of every number in it (1u, -1i, 1.0f), so that two
+// documents that dump alike but hold other types differ; "(fails)" for a discarded value.
+// Recursive: for documents within the nesting limit.
+std::string typedJsonText(const nlohmann::json& value);
 
 }  // namespace quillmere::fuzz
 

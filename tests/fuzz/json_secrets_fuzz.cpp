@@ -12,9 +12,9 @@ using namespace quillmere;
 
 namespace {
 
+// With the kind of every number: an unsigned 1 is not a signed 1 nor 1.0.
 std::string shown(const Json& value) {
-  return value.is_discarded() ? "(fails)"
-                              : value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return fuzz::typedJsonText(value);
 }
 
 }  // namespace
