@@ -4,9 +4,9 @@
 #include <sstream>
 #include <vector>
 
+#include "core/json_file.h"
+#include "core/json_limits.h"
 #include "fuzz_support.h"
-#include "vault/json_file.h"
-#include "vault/json_limits.h"
 
 using namespace quillmere;
 
