@@ -40,17 +40,8 @@ struct Outcome {
   std::string err;
 };
 
-class KivoSimTest : public test::TempDataRoot {
+class KivoSimTest : public test::UnboundTest {
  protected:
-  void SetUp() override {
-    TempDataRoot::SetUp();
-    appBinding() = AppBinding{};
-  }
-  void TearDown() override {
-    appBinding() = AppBinding{};
-    TempDataRoot::TearDown();
-  }
-
   struct Child {
     test::ChildProcess process;
     int pid = -1;

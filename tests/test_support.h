@@ -35,6 +35,22 @@ class TempDataRoot : public ::testing::Test {
   std::vector<SavedVariable> saved_;
 };
 
+// Forgets the program's binding to a wallet (its instance and bound wallet), as at start-up.
+void forgetBinding();
+
+// A fresh data root and no binding, before and after each test.
+class UnboundTest : public TempDataRoot {
+ protected:
+  void SetUp() override {
+    TempDataRoot::SetUp();
+    forgetBinding();
+  }
+  void TearDown() override {
+    forgetBinding();
+    TempDataRoot::TearDown();
+  }
+};
+
 // Unloads (and wipes) the wallet and forgets the binding, under the wallet mutex.
 void forgetWallet();
 
