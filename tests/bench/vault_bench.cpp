@@ -32,8 +32,7 @@ void BM_ReadVaultRegistry1000Wallets(benchmark::State& state) {
     Json read = readVaultRegistry();
     benchmark::DoNotOptimize(read);
   }
-  state.counters["file_bytes"] =
-      static_cast<double>(fs::file_size(dataRoot() + "/wallets.json"));
+  state.counters["file_bytes"] = static_cast<double>(fs::file_size(dataRoot() + "/wallets.json"));
 }
 BENCHMARK(BM_ReadVaultRegistry1000Wallets)->Unit(benchmark::kMicrosecond);
 

@@ -45,8 +45,10 @@ class FreedMemoryNetTest : public test::NetTest {
 
 TEST_F(FreedMemoryNetTest, PublishingAndRemovingFreeNoPasswordOrMnemonic) {
   test::ScriptedServer site;
-  ASSERT_TRUE(site.start({.names = {"shop.test"}}, test::pluginSiteRoutes(test::nameTaken({"alice"}),
-                                                                   test::IdentityB, test::PaymentAddressB0))) << site.error();
+  ASSERT_TRUE(site.start(
+      {.names = {"shop.test"}},
+      test::pluginSiteRoutes(test::nameTaken({"alice"}), test::IdentityB, test::PaymentAddressB0)))
+      << site.error();
   test::setFreedBlockNeedles({Password, Credentials, test::MnemonicB});
 
   test::armFreedBlockWatch();

@@ -95,7 +95,8 @@ int run() {
   }
   initAppBinding("/opt/quillmere", "Quillmere");
   test::ScriptedServer site;
-  if (!isConnected() || !site.start({.names = {"shop.test"}}, test::pluginSiteRoutes(test::nameTaken({"alice"})))) {
+  if (!isConnected() ||
+      !site.start({.names = {"shop.test"}}, test::pluginSiteRoutes(test::nameTaken({"alice"})))) {
     std::fprintf(stderr, "no wallet or no site: %s\n", site.error().c_str());
     return 2;
   }

@@ -17,11 +17,11 @@ namespace quillmere {
 namespace {
 
 using test::jsonReply;
-using test::ScriptedReply;
-using test::ScriptedRoute;
 using test::nameTaken;
 using test::paymailRoutes;
 using test::pluginSiteRoutes;
+using test::ScriptedReply;
+using test::ScriptedRoute;
 using test::statusCurrent;
 
 constexpr const char* NameRoute = "/wp-json/quillmere/v1/name";
@@ -166,7 +166,7 @@ TEST_F(SiteJobsNetTest, PublishVerifiesOnTheHostTheSiteGivesItself) {
   test::ScriptedServer site;
   std::vector<ScriptedRoute> routes =
       pluginSiteRoutes(nameTaken({"alice", "dora"}, "Other.test"), test::IdentityA,
-                   test::PaymentAddressA0, "other.test");
+                       test::PaymentAddressA0, "other.test");
   ASSERT_TRUE(site.start({.names = {"shop.test", "other.test"}}, routes)) << site.error();
   EXPECT_EQ(publishNameJob(inputs()),
             "Kivo kept alice@other.test. Still on the site: dora@other.test.");

@@ -35,12 +35,11 @@ bool siteOrSkip(benchmark::State& state, test::WordPressSite& site) {
     state.SkipWithError("needs scripts/wordpress run (inside scripts/testnet run)");
     return false;
   }
-  const Json rows = {
-      {"rows",
-       {{{"alias", Alias},
-         {"pubkey", test::IdentityA},
-         {"address", test::PaymentAddressA0},
-         {"house", ""}}}}};
+  const Json rows = {{"rows",
+                      {{{"alias", Alias},
+                        {"pubkey", test::IdentityA},
+                        {"address", test::PaymentAddressA0},
+                        {"house", ""}}}}};
   if (!test::wordpressControl(site, {"option-set", rows.dump()})) {
     state.SkipWithError("could not store a name on the site");
     return false;
