@@ -13,16 +13,8 @@ using test::exists;
 using test::readText;
 using test::writeText;
 
-class AppBindingTest : public test::TempDataRoot {
+class AppBindingTest : public test::UnboundTest {
  protected:
-  void SetUp() override {
-    TempDataRoot::SetUp();
-    appBinding() = AppBinding{};
-  }
-  void TearDown() override {
-    appBinding() = AppBinding{};
-    TempDataRoot::TearDown();
-  }
   std::string bindPath(const std::string& key = "c__apps_quillmere") const {
     return root() + "/binds/" + key + ".json";
   }

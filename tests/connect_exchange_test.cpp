@@ -14,16 +14,11 @@ using test::makeFolders;
 using test::readText;
 using test::writeText;
 
-class ConnectExchangeTest : public test::TempDataRoot {
+class ConnectExchangeTest : public test::UnboundTest {
  protected:
   void SetUp() override {
-    TempDataRoot::SetUp();
-    appBinding() = AppBinding{};
+    UnboundTest::SetUp();
     initAppBinding("/opt/quillmere", "Quillmere");
-  }
-  void TearDown() override {
-    appBinding() = AppBinding{};
-    TempDataRoot::TearDown();
   }
   std::string replyPath(const std::string& id) const {
     return root() + "/connect/" + id + ".rep.json";

@@ -14,6 +14,7 @@
 #include "core/json_file.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "test_wallets.h"
 #include "vault/app_binding.h"
 #include "vault/connect_exchange.h"
 #include "vault/vault_lock.h"
@@ -29,11 +30,8 @@ using test::readText;
 using test::writeText;
 
 // Standard BIP39 test mnemonics.
-const std::string Mnemonic1 =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-    "about";
-const std::string Mnemonic2 =
-    "legal winner thank year wave sausage worth useful legal winner thank yellow";
+const std::string Mnemonic1 = test::MnemonicA;
+const std::string Mnemonic2 = test::MnemonicB;
 const std::string PrivHex = "0000000000000000000000000000000000000000000000000000000000000001";
 
 struct Outcome {
@@ -42,17 +40,8 @@ struct Outcome {
   std::string err;
 };
 
-class KivoSimTest : public test::TempDataRoot {
+class KivoSimTest : public test::UnboundTest {
  protected:
-  void SetUp() override {
-    TempDataRoot::SetUp();
-    appBinding() = AppBinding{};
-  }
-  void TearDown() override {
-    appBinding() = AppBinding{};
-    TempDataRoot::TearDown();
-  }
-
   struct Child {
     test::ChildProcess process;
     int pid = -1;

@@ -10,6 +10,7 @@
 
 #include "quillmere/build_config.h"
 #include "test_support.h"
+#include "test_wallets.h"
 
 namespace quillmere {
 namespace {
@@ -18,10 +19,10 @@ using test::exists;
 using test::readText;
 using test::writeText;
 
-const std::string KeyA = "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
-const std::string AddrA = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
-const std::string KeyB = "038130bb72791d1d196c0c4c5bc971f1317f6f810b6f8381fd66bd0943926e4578";
-const std::string AddrB = "17DVtuwtBZigbx1rNRR9HYBXV2MPLMcsAe";
+const std::string KeyA = test::IdentityA;
+const std::string AddrA = test::PaymentAddressA0;
+const std::string KeyB = test::IdentityB;
+const std::string AddrB = test::PaymentAddressB0;
 
 std::string toUpper(std::string text) {
   for (char& c : text) {

@@ -19,8 +19,8 @@
 namespace quillmere {
 namespace {
 
-const std::string Key = "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
-const std::string Address = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
+const std::string Key = test::IdentityA;
+const std::string Address = test::PaymentAddressA0;
 
 class VerifyPublishedNameTest : public test::WalletTest {
  protected:

@@ -585,10 +585,14 @@ std::string withUnixLineEnds(std::string text) {
   return text;
 }
 
+void forgetBinding() {
+  appBinding() = AppBinding{};
+}
+
 void forgetWallet() {
   std::lock_guard lock(walletMutex());
   unloadWallet();
-  appBinding() = AppBinding{};
+  forgetBinding();
 }
 
 }  // namespace quillmere::test

@@ -37,6 +37,38 @@ class TempDataRoot : public ::testing::Test {
   std::vector<SavedVariable> saved_;
 };
 
+// Forgets the program's binding to a wallet (its instance and bound wallet), as at start-up.
+void forgetBinding();
+
+// A fresh data root and no binding, before and after each test.
+class UnboundTest : public TempDataRoot {
+ protected:
+  void SetUp() override {
+    TempDataRoot::SetUp();
+    forgetBinding();
+  }
+  void TearDown() override {
+    forgetBinding();
+    TempDataRoot::TearDown();
+  }
+};
+
+// Unloads (and wipes) the wallet and forgets the binding, under the wallet mutex.
+void forgetWallet();
+
+// A fresh data root with no wallet loaded or bound, before and after each test.
+class WalletTest : public TempDataRoot {
+ protected:
+  void SetUp() override {
+    TempDataRoot::SetUp();
+    forgetWallet();
+  }
+  void TearDown() override {
+    forgetWallet();
+    TempDataRoot::TearDown();
+  }
+};
+
 // Windows of one class are found by class alone, so the tests that show a Kivo window and
 // the ones that must find none take turns, across the processes of a parallel run, while one
 // of these is held.

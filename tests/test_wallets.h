@@ -1,9 +1,7 @@
 // Wallets the tests share: mnemonics with keys and addresses computed independently (with
-// the @scure/bip39 and @scure/bip32 packages, once), and putting the process's wallet back
-// to its start-up state between tests.
+// the @scure/bip39 and @scure/bip32 packages, once). Plain constants, so that every test
+// program can use them, the GUI driver and the fuzzers too.
 #pragma once
-
-#include "test_support.h"
 
 namespace quillmere::test {
 
@@ -30,21 +28,5 @@ inline constexpr const char* MnemonicB =
 inline constexpr const char* IdentityB =
     "038130bb72791d1d196c0c4c5bc971f1317f6f810b6f8381fd66bd0943926e4578";
 inline constexpr const char* PaymentAddressB0 = "17DVtuwtBZigbx1rNRR9HYBXV2MPLMcsAe";
-
-// Unloads (and wipes) the wallet and forgets the binding, under the wallet mutex.
-void forgetWallet();
-
-// A fresh data root with no wallet loaded or bound, before and after each test.
-class WalletTest : public TempDataRoot {
- protected:
-  void SetUp() override {
-    TempDataRoot::SetUp();
-    forgetWallet();
-  }
-  void TearDown() override {
-    forgetWallet();
-    TempDataRoot::TearDown();
-  }
-};
 
 }  // namespace quillmere::test

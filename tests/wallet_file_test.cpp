@@ -20,19 +20,17 @@ using test::writeText;
 
 constexpr const char* WalletId = "1734000000001";
 
-class WalletFileTest : public test::TempDataRoot {
+class WalletFileTest : public test::UnboundTest {
  protected:
   void SetUp() override {
-    TempDataRoot::SetUp();
+    UnboundTest::SetUp();
     wipeWalletState(walletState());
-    appBinding() = AppBinding{};
     initAppBinding("/opt/quillmere", "Quillmere");
     bindWallet(WalletId);
   }
   void TearDown() override {
     wipeWalletState(walletState());
-    appBinding() = AppBinding{};
-    TempDataRoot::TearDown();
+    UnboundTest::TearDown();
   }
   std::string walletPath() const { return root() + "/wallets/" + WalletId + "/wallet.json"; }
   void writeWallet(const Json& doc) { writeText(walletPath(), doc.dump(2)); }

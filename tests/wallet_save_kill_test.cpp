@@ -6,12 +6,12 @@
 
 #include "core/json_file.h"
 #include "test_support.h"
+#include "test_wallets.h"
 
 namespace quillmere {
 namespace {
 
-constexpr const char* Mnemonic =
-    "legal winner thank year wave sausage worth useful legal winner thank yellow";
+constexpr const char* Mnemonic = test::MnemonicB;
 
 class WalletSaveKillTest : public test::TempDataRoot {};
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_vault.h"
 #include "vault/data_root.h"
 #include "vault/house_registry.h"
 
@@ -26,15 +27,8 @@ std::string keyOf(int identity) {
 // The measured identity is the owner of the last two labels; "self" is someone else's.
 class HouseVault {
  public:
-  explicit HouseVault(benchmark::State& state) {
-    namespace fs = std::filesystem;
-    base_ = (fs::temp_directory_path() / "quillmere-bench-XXXXXX").string();
-    if (!mkdtemp(base_.data())) {
-      state.SkipWithError("no temporary folder");
-      base_.clear();
-      return;
-    }
-    setenv("LOCALAPPDATA", base_.c_str(), 1);
+  explicit HouseVault(benchmark::State& state) : folder_(state) {
+    if (!folder_.ok()) return;
     HouseRegistry registry;
     Json& names = registry.document["names"];
     for (int i = 0; i < Labels; ++i) {
@@ -48,10 +42,6 @@ class HouseVault {
     registry.document["self"] = "label0000";
     if (!saveHouseRegistry(registry)) state.SkipWithError("registry not written");
   }
-  ~HouseVault() {
-    std::error_code ignored;
-    if (!base_.empty()) std::filesystem::remove_all(base_, ignored);
-  }
   HouseVault(const HouseVault&) = delete;
   HouseVault& operator=(const HouseVault&) = delete;
 
@@ -62,7 +52,7 @@ class HouseVault {
   }
 
  private:
-  std::string base_;
+  bench::TempLocalAppData folder_;
 };
 
 void BM_LabelForIdentityBySelf1000Labels(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_vault.h"
 #include "vault/data_root.h"
 #include "vault/vault_lock.h"
 #include "vault/vault_registry.h"
@@ -15,12 +16,8 @@ using namespace quillmere;
 
 void BM_ReadVaultRegistry1000Wallets(benchmark::State& state) {
   namespace fs = std::filesystem;
-  std::string base = (fs::temp_directory_path() / "quillmere-bench-XXXXXX").string();
-  if (!mkdtemp(base.data())) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  setenv("LOCALAPPDATA", base.c_str(), 1);
+  bench::TempLocalAppData folder(state);
+  if (!folder.ok()) return;
   Json registry = {{"active", "1700000000000"}, {"wallets", Json::array()}};
   for (int i = 0; i < 1000; ++i) {
     registry["wallets"].push_back(
@@ -35,9 +32,7 @@ void BM_ReadVaultRegistry1000Wallets(benchmark::State& state) {
     Json read = readVaultRegistry();
     benchmark::DoNotOptimize(read);
   }
-  state.counters["file_bytes"] =
-      static_cast<double>(fs::file_size(dataRoot() + "/wallets.json"));
-  fs::remove_all(base);
+  state.counters["file_bytes"] = static_cast<double>(fs::file_size(dataRoot() + "/wallets.json"));
 }
 BENCHMARK(BM_ReadVaultRegistry1000Wallets)->Unit(benchmark::kMicrosecond);
 

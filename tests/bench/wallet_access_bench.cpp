@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "bench_vault.h"
 #include "core/json_file.h"
 #include "test_wallets.h"
 #include "vault/app_binding.h"
@@ -20,24 +21,14 @@
 namespace {
 
 using namespace quillmere;
-namespace fs = std::filesystem;
-
-void writeFile(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using bench::writeFile;
 
 // A vault of one bound mnemonic wallet; with labels > 0 a house registry of that many
 // labels, the last of which belongs to the wallet's identity.
 class BoundVault {
  public:
-  BoundVault(benchmark::State& state, int labels) {
-    base_ = (fs::temp_directory_path() / "quillmere-bench-XXXXXX").string();
-    if (!mkdtemp(base_.data())) {
-      state.SkipWithError("no temporary folder");
-      return;
-    }
-    setenv("LOCALAPPDATA", base_.c_str(), 1);
+  BoundVault(benchmark::State& state, int labels) : folder_(state) {
+    if (!folder_.ok()) return;
     const std::string root = dataRoot();
     writeFile(root + "/wallets.json", R"({"wallets": [{"id": "1", "name": "Wallet 1"}]})");
     writeFile(root + "/wallets/1/wallet.json",
@@ -56,12 +47,10 @@ class BoundVault {
   ~BoundVault() {
     std::lock_guard lock(walletMutex());
     unloadWallet();
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
   }
 
  private:
-  std::string base_;
+  bench::TempLocalAppData folder_;
 };
 
 void BM_LoadWalletCold(benchmark::State& state) {

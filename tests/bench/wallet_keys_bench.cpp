@@ -2,14 +2,14 @@
 // every later derivation (seed and master from the cache).
 #include <benchmark/benchmark.h>
 
+#include "test_wallets.h"
 #include "wallet/wallet_keys.h"
 
 namespace {
 
 using namespace quillmere;
 
-const std::string Mnemonic =
-    "legal winner thank year wave sausage worth useful legal winner thank yellow";
+const std::string Mnemonic = test::MnemonicB;
 
 void BM_DeriveWalletKeysCold(benchmark::State& state) {
   for (auto _ : state) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/shell_texts.h"
+#include "bench_vault.h"
 #include "core/json_file.h"
 #include "paymail/payname_record.h"
 #include "site/site_settings.h"
@@ -29,12 +30,7 @@
 namespace {
 
 using namespace quillmere;
-namespace fs = std::filesystem;
-
-void writeFile(const std::string& path, const std::string& text) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using bench::writeFile;
 
 std::string fakeKey(const char* prefix, int i) {
   char key[67];
@@ -45,13 +41,8 @@ std::string fakeKey(const char* prefix, int i) {
 // The loaded vault, with the lock held by "Kivo" and a connect waiting for it.
 class BusyVault {
  public:
-  explicit BusyVault(benchmark::State& state) {
-    base_ = (fs::temp_directory_path() / "quillmere-bench-XXXXXX").string();
-    if (!mkdtemp(base_.data())) {
-      state.SkipWithError("no temporary folder");
-      return;
-    }
-    setenv("LOCALAPPDATA", base_.c_str(), 1);
+  explicit BusyVault(benchmark::State& state) : folder_(state) {
+    if (!folder_.ok()) return;
     const std::string root = dataRoot();
     Json wallets = Json::array();
     for (int i = 0; i < 1000; ++i) wallets.push_back({{"id", std::to_string(i)}, {"name", "w"}});
@@ -95,12 +86,10 @@ class BusyVault {
       unloadWallet();
       publishWalletView();
     }
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
   }
 
  private:
-  std::string base_;
+  bench::TempLocalAppData folder_;
   std::future<std::string> connect_;
   std::unique_ptr<VaultLockGuard> kivo_;
 };

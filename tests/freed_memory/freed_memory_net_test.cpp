@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base58.h"
-#include "core/hex.h"
 #include "freed_block_watch.h"
 #include "https/libcurl_setup.h"
-#include "scripted_server.h"
+#include "plugin_site.h"
 #include "site/publish_job.h"
 #include "site/remove_job.h"
 #include "test_wallets.h"
@@ -20,45 +18,9 @@
 namespace quillmere {
 namespace {
 
-using test::jsonReply;
-using test::ScriptedRoute;
-
 constexpr const char* Password = "abcdEFGHijklMNOPqrstUVWX";
 // base64 of "admin:" + Password, as the Basic credentials carry it.
 constexpr const char* Credentials = "YWRtaW46YWJjZEVGR0hpamtsTU5PUHFyc3RVVldY";
-
-std::string scriptPaying(const std::string& address) {
-  Hash160 hash{};
-  EXPECT_TRUE(decodeP2pkhAddress(address, hash));
-  return "76a914" + hexEncode(hash) + "88ac";
-}
-
-std::vector<ScriptedRoute> siteRoutes() {
-  const std::string base = "https://shop.test/wp-json/quillmere/v1";
-  return {
-      {.path = "/wp-json/quillmere/v1/status",
-       .replies = {{.status = 200, .body = R"({"ok":true,"login":"names"})"}}},
-      {.method = "POST",
-       .path = "/wp-json/quillmere/v1/name",
-       .replies = {jsonReply(200, {{"ok", true}, {"host", "shop.test"}, {"aliases", {"alice"}}})}},
-      {.method = "DELETE",
-       .path = "/wp-json/quillmere/v1/name",
-       .replies = {jsonReply(200, {{"aliases", Json::array()}})}},
-      {.path = "/.well-known/bsvalias",
-       .replies = {jsonReply(
-           200, {{"bsvalias", "1.0"},
-                 {"capabilities",
-                  {{"pki", base + "/id/{alias}@{domain.tld}"},
-                   {"paymentDestination", base + "/address/{alias}@{domain.tld}"}}}})}},
-      {.path = "/wp-json/quillmere/v1/id/",
-       .prefix = true,
-       .replies = {jsonReply(200, {{"bsvalias", "1.0"}, {"pubkey", test::IdentityB}})}},
-      {.method = "POST",
-       .path = "/wp-json/quillmere/v1/address/",
-       .prefix = true,
-       .replies = {jsonReply(200, {{"output", scriptPaying(test::PaymentAddressB0)}})}},
-  };
-}
 
 class FreedMemoryNetTest : public test::NetTest {
  protected:
@@ -83,7 +45,10 @@ class FreedMemoryNetTest : public test::NetTest {
 
 TEST_F(FreedMemoryNetTest, PublishingAndRemovingFreeNoPasswordOrMnemonic) {
   test::ScriptedServer site;
-  ASSERT_TRUE(site.start({.names = {"shop.test"}}, siteRoutes())) << site.error();
+  ASSERT_TRUE(site.start(
+      {.names = {"shop.test"}},
+      test::pluginSiteRoutes(test::nameTaken({"alice"}), test::IdentityB, test::PaymentAddressB0)))
+      << site.error();
   test::setFreedBlockNeedles({Password, Credentials, test::MnemonicB});
 
   test::armFreedBlockWatch();

@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "driver.h"
-#include "platform/utf8_wide.h"
 
 namespace gui {
 namespace {
@@ -37,14 +36,6 @@ int failures() { return failureCount; }
 void note(const std::string& what) {
   std::printf("%s\n", what.c_str());
   std::fflush(stdout);
-}
-
-std::wstring wide(const std::string& utf8) {
-  return quillmere::platform::utf8ToWide(utf8);
-}
-
-std::string utf8(const std::wstring& text) {
-  return quillmere::platform::wideToUtf8(text);
 }
 
 }  // namespace gui

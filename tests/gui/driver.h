@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../test_wallets.h"
+#include "win32_helpers.h"
+
 namespace gui {
 
 // ---- outcome of checks -------------------------------------------------------------------
@@ -20,9 +23,14 @@ bool checkEqual(long got, long want, const std::string& what);
 int failures();
 void note(const std::string& what);  // a line of the run's log, for the demo and for humans
 
-// ---- text ---------------------------------------------------------------------------------
-std::wstring wide(const std::string& utf8);
-std::string utf8(const std::wstring& text);
+// ---- the test wallets ----------------------------------------------------------------------
+// The vault's test wallet ("abandon" x 11 + "about"), its identity key and first payment
+// address; and a second wallet, so that the program does not bind the vault's only wallet by
+// itself.
+inline constexpr const char* WalletWords = quillmere::test::MnemonicA;
+inline constexpr const char* WalletIdentity = quillmere::test::IdentityA;
+inline constexpr const char* WalletAddress = quillmere::test::PaymentAddressA0;
+inline constexpr const char* OtherWords = quillmere::test::MnemonicB;
 
 // ---- the program under test ---------------------------------------------------------------
 struct Options {
@@ -72,7 +80,6 @@ std::string cueBannerOf(HWND edit);             // read from the owning process
 // Waits until pred() holds, pumping nothing (the program is another process).
 bool waitFor(const std::function<bool()>& pred, int timeout_ms, int step_ms = 50);
 bool waitForText(HWND parent, int id, const std::string& want, int timeout_ms);
-HWND findWindowOf(DWORD pid, const wchar_t* class_name);
 
 // A copy of a window's client area as it is on the screen, 32-bit BGRX rows.
 struct Capture {
@@ -99,8 +106,12 @@ void clickAt(int screen_x, int screen_y);
 void clickControl(HWND parent, int id);
 void pressMouseOn(HWND parent, int id);   // button down, no release
 void releaseMouse();
+// Drags the window's bottom-right sizing corner by (dx, dy), as a person resizes it.
+void dragCorner(HWND window, int dx, int dy);
 void typeText(const std::string& utf8_text);
 void pressKey(WORD vk);
+// Presses vk with Shift held, then lets the program settle for settle_ms.
+void pressShifted(WORD vk, int settle_ms = 80);
 void selectAllAndType(HWND parent, int id, const std::string& utf8_text);
 void bringForward(HWND window);
 

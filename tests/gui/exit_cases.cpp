@@ -14,11 +14,6 @@ void enterSettings(Session& session, const std::string& site, const std::string&
 
 namespace {
 
-constexpr const char* WalletWords =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-constexpr const char* OtherWords = "legal winner thank year wave sausage worth useful legal winner thank yellow";
-constexpr const char* WalletAddress = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
-constexpr const char* WalletIdentity = "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
 constexpr const char* UnboundText = "Unbound. Connect again to pick a wallet in Kivo.";
 
 std::string paynameFile(const Session& session) { return dataRoot(session) + "\\payname\\payname.json"; }

@@ -16,11 +16,6 @@ void enterSettings(Session& session, const std::string& site, const std::string&
 
 namespace {
 
-constexpr const char* WalletWords =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-// A second wallet, so that the program does not bind the vault's only wallet by itself.
-constexpr const char* OtherWords = "legal winner thank year wave sausage worth useful legal winner thank yellow";
-
 // The count in kivo-sim's report file: its first line is "accepted N".
 int kivoAccepted(const Session& session) {
   const std::string report = readFile(session.options.work + "\\kivo-window.txt");

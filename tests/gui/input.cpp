@@ -73,6 +73,17 @@ void releaseMouse() {
   Sleep(100);
 }
 
+void dragCorner(HWND window, int dx, int dy) {
+  const RECT outer = outerRect(window);
+  const int x = outer.right - 2, y = outer.bottom - 2;
+  moveMouseTo(x, y);
+  sendMouse(MOUSEEVENTF_LEFTDOWN);
+  Sleep(100);
+  for (int step = 1; step <= 8; ++step) moveMouseTo(x + dx * step / 8, y + dy * step / 8);
+  sendMouse(MOUSEEVENTF_LEFTUP);
+  Sleep(300);
+}
+
 void typeText(const std::string& utf8_text) {
   for (wchar_t c : wide(utf8_text)) {
     INPUT keys[2]{};
@@ -95,20 +106,24 @@ void pressKey(WORD vk) {
   Sleep(60);
 }
 
-void selectAllAndType(HWND parent, int id, const std::string& utf8_text) {
-  clickControl(parent, id);
-  // Ctrl+A is not an edit box shortcut everywhere: Home, then Shift+End selects the line.
-  pressKey(VK_HOME);
+void pressShifted(WORD vk, int settle_ms) {
   INPUT keys[4]{};
   for (auto& k : keys) k.type = INPUT_KEYBOARD;
   keys[0].ki.wVk = VK_SHIFT;
-  keys[1].ki.wVk = VK_END;
-  keys[2].ki.wVk = VK_END;
+  keys[1].ki.wVk = vk;
+  keys[2].ki.wVk = vk;
   keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
   keys[3].ki.wVk = VK_SHIFT;
   keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(4, keys, sizeof keys[0]);
-  Sleep(60);
+  Sleep(settle_ms);
+}
+
+void selectAllAndType(HWND parent, int id, const std::string& utf8_text) {
+  clickControl(parent, id);
+  // Ctrl+A is not an edit box shortcut everywhere: Home, then Shift+End selects the line.
+  pressKey(VK_HOME);
+  pressShifted(VK_END, 60);
   pressKey(VK_DELETE);
   typeText(utf8_text);
 }

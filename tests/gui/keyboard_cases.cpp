@@ -9,7 +9,6 @@
 
 namespace gui {
 
-void pressShifted(WORD vk);
 HWND focusedIn(const Session& session);
 int focusedId(const Session& session);
 int flowKivoAccepted(const Session& session);
@@ -155,10 +154,6 @@ void keyboardCase(Session& session) {
   checkEqual(waitAppEnd(session), 0, "exit code after Enter on Close");
 }
 
-constexpr const char* WalletWords =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-constexpr const char* OtherWords = "legal winner thank year wave sausage worth useful legal winner thank yellow";
-
 // Presses the focused button with a key and waits for its job: the button reads its label
 // again. Returns the status line.
 std::string runJobByKey(Session& session, WORD key, int id, const std::string& label, int timeout_ms) {
@@ -272,19 +267,6 @@ void flowKeyboardCase(Session& session) {
 }
 
 }  // namespace
-
-void pressShifted(WORD vk) {
-  INPUT keys[4]{};
-  for (auto& k : keys) k.type = INPUT_KEYBOARD;
-  keys[0].ki.wVk = VK_SHIFT;
-  keys[1].ki.wVk = vk;
-  keys[2].ki.wVk = vk;
-  keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
-  keys[3].ki.wVk = VK_SHIFT;
-  keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(4, keys, sizeof keys[0]);
-  Sleep(80);
-}
 
 // The control with the keyboard focus in the program's window thread.
 HWND focusedIn(const Session& session) {

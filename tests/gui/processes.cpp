@@ -64,30 +64,6 @@ void setDisplayDpi(int dpi) {
   RegCloseKey(key);
 }
 
-HWND findWindowOf(DWORD pid, const wchar_t* class_name) {
-  struct Search {
-    DWORD pid;
-    const wchar_t* name;
-    HWND found;
-  } search{pid, class_name, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        wchar_t name[128] = {};
-        GetClassNameW(window, name, 128);
-        if ((s->pid == 0 || owner == s->pid) && wcscmp(name, s->name) == 0 &&
-            IsWindowVisible(window)) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 bool startAppOnly(Session& session) {
   setDisplayDpi(session.dpi);
   return spawn(session, session.options.app, "", nullptr, session.app);

@@ -9,7 +9,6 @@
 
 namespace gui {
 
-void dragCornerBy(HWND window, int dx, int dy);
 bool sendDpiChange(HWND window, int dpi, const RECT& suggested);
 
 namespace {
@@ -119,7 +118,7 @@ void resizeCase(Session& session) {
   bringForward(session.main);
   const RECT before = childRect(session.main, CloseButtonId);
   const int width = clientRectOf(session.main).right;
-  dragCornerBy(session.main, 0, s(90));
+  dragCorner(session.main, 0, s(90));
   awayFromButtons(session);
   checkEqual(clientRectOf(session.main).right, width, "client width after a height-only resize");
   check(clientRectOf(session.main).bottom > s(600), "the drag made the window taller");
@@ -128,7 +127,7 @@ void resizeCase(Session& session) {
   probeGradientChildren(session, "after a height-only resize");
 
   // Far smaller than allowed: the window stops at its minimum size.
-  dragCornerBy(session.main, -s(400), -s(400));
+  dragCorner(session.main, -s(400), -s(400));
   awayFromButtons(session);
   const RECT outer = outerRect(session.main);
   checkEqual(outer.right - outer.left, s(680), "minimum window width");
@@ -221,24 +220,6 @@ void dpiChangeCase(Session& session) {
 }
 
 }  // namespace
-
-// Drags the window's bottom-right sizing corner by (dx, dy), as a person resizes it.
-void dragCornerBy(HWND window, int dx, int dy) {
-  const RECT outer = outerRect(window);
-  const int x = outer.right - 2, y = outer.bottom - 2;
-  moveMouseTo(x, y);
-  INPUT down{};
-  down.type = INPUT_MOUSE;
-  down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  SendInput(1, &down, sizeof down);
-  Sleep(100);
-  for (int step = 1; step <= 8; ++step) moveMouseTo(x + dx * step / 8, y + dy * step / 8);
-  INPUT up{};
-  up.type = INPUT_MOUSE;
-  up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(1, &up, sizeof up);
-  Sleep(300);
-}
 
 // Wine does not move a window between monitors of different DPIs, so the message Windows
 // sends then is sent here as Windows sends it: the new DPI and the suggested rectangle, the

@@ -57,10 +57,9 @@ int printStartupFigures(Session& session, const std::string& bare, int starts) {
   if (!session.options.kivo_sim.empty()) {
     bound.local_app_data = session.local_app_data + "Bound";
     CreateDirectoryW(wide(bound.local_app_data).c_str(), nullptr);
-    withWallet = runKivoSim(bound,
-                            "create --mnemonic \"abandon abandon abandon abandon abandon abandon "
-                            "abandon abandon abandon abandon abandon about\" --paymail ann",
-                            nullptr) == 0;
+    withWallet =
+        runKivoSim(bound, std::string("create --mnemonic \"") + WalletWords + "\" --paymail ann",
+                   nullptr) == 0;
     if (!withWallet) std::printf("kivo-sim could not make the wallet; figures without it only\n");
   }
   std::vector<double> program, yardstick, programBound;

@@ -35,24 +35,6 @@ void checkLayout(const Session& session, const std::string& when) {
   }
 }
 
-// Drags the window's bottom-right sizing corner by (dx, dy), the way a person resizes it.
-void dragCorner(HWND window, int dx, int dy) {
-  const RECT outer = outerRect(window);
-  const int x = outer.right - 2, y = outer.bottom - 2;
-  moveMouseTo(x, y);
-  INPUT down{};
-  down.type = INPUT_MOUSE;
-  down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  SendInput(1, &down, sizeof down);
-  Sleep(100);
-  for (int step = 1; step <= 8; ++step) moveMouseTo(x + dx * step / 8, y + dy * step / 8);
-  INPUT up{};
-  up.type = INPUT_MOUSE;
-  up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(1, &up, sizeof up);
-  Sleep(300);
-}
-
 void layoutCase(Session& session) {
   // The design's own figure for the start-up size: the layout ends at y = 552 at 96 DPI.
   checkEqual(expectedMainLayout(760, 96).at(1018).bottom, 552, "bottom of the expected layout at 760, 96 DPI");

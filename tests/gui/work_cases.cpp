@@ -12,12 +12,6 @@ void enterSettings(Session& session, const std::string& site, const std::string&
 
 namespace {
 
-// The vault's test wallet ("abandon" x 11 + "about") and its first payment address.
-constexpr const char* WalletWords =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-// A second wallet, so that the program does not bind the vault's only wallet by itself.
-constexpr const char* OtherWords = "legal winner thank year wave sausage worth useful legal winner thank yellow";
-constexpr const char* WalletAddress = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
 const int BusyButtons[] = {1001, 1002, 1003, 1005, 1006, 1007};
 
 std::string makeWallet(Session& session) {

@@ -32,12 +32,11 @@ using test::ScriptedRoute;
 using test::ScriptedServer;
 using test::srvRecord;
 
-constexpr const char* MnemonicA =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-const std::string IdentityA = "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
-const std::string PaymentA = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
-const std::string IdentityB = "038130bb72791d1d196c0c4c5bc971f1317f6f810b6f8381fd66bd0943926e4578";
-const std::string PaymentB = "17DVtuwtBZigbx1rNRR9HYBXV2MPLMcsAe";
+constexpr const char* MnemonicA = test::MnemonicA;
+const std::string IdentityA = test::IdentityA;
+const std::string PaymentA = test::PaymentAddressA0;
+const std::string IdentityB = test::IdentityB;
+const std::string PaymentB = test::PaymentAddressB0;
 
 const std::string SrvName = "_bsvalias._tcp.shop.test";
 

@@ -14,9 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base58.h"
-#include "core/hex.h"
-#include "scripted_server.h"
+#include "plugin_site.h"
 #include "site/publish_job.h"
 #include "test_wallets.h"
 #include "vault/app_binding.h"
@@ -30,31 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* Site = "https://shop.test";
 constexpr const char* Pass = "abcdEFGHijklMNOPqrstUVWX";
-
-std::vector<test::ScriptedRoute> pluginRoutes() {
-  Hash160 hash{};
-  decodeP2pkhAddress(test::PaymentAddressA0, hash);
-  const std::string api = std::string(Site) + "/wp-json/quillmere/v1";
-  return {
-      {.path = "/wp-json/quillmere/v1/status",
-       .replies = {{.status = 200, .body = R"({"ok":true,"login":"names"})"}}},
-      {.method = "POST",
-       .path = "/wp-json/quillmere/v1/name",
-       .replies = {test::jsonReply(200, {{"host", "shop.test"}, {"aliases", {"alice"}}})}},
-      {.path = "/.well-known/bsvalias",
-       .replies = {test::jsonReply(
-           200, {{"capabilities",
-                  {{"pki", api + "/id/{alias}@{domain.tld}"},
-                   {"paymentDestination", api + "/address/{alias}@{domain.tld}"}}}})}},
-      {.path = "/wp-json/quillmere/v1/id/",
-       .prefix = true,
-       .replies = {test::jsonReply(200, {{"pubkey", test::IdentityA}})}},
-      {.method = "POST",
-       .path = "/wp-json/quillmere/v1/address/",
-       .prefix = true,
-       .replies = {test::jsonReply(200, {{"output", "76a914" + hexEncode(hash) + "88ac"}})}},
-  };
-}
 
 // The certificates of the bundle libcurl reads by default: one (the test CA) unless the test
 // network was started with the full bundle.
@@ -80,7 +53,8 @@ struct PublishSetup {
         test::startProcess({QUILLMERE_KIVO_SIM, "create", "--mnemonic", test::MnemonicA});
     if (test::waitProcess(kivo) != 0) return;
     initAppBinding("/opt/quillmere", "Quillmere");
-    ok = isConnected() && site.start({.names = {"shop.test"}}, pluginRoutes());
+    ok = isConnected() &&
+         site.start({.names = {"shop.test"}}, test::pluginSiteRoutes(test::nameTaken({"alice"})));
   }
   // Shown beside each figure: the bundle's size, and the handshakes the site saw per run.
   void report(benchmark::State& state) {

@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base58.h"
-#include "core/hex.h"
 #include "https/trust_store.h"
 #include "platform/platform.h"
-#include "scripted_server.h"
+#include "plugin_site.h"
 #include "site/publish_job.h"
 #include "site/site_request.h"
 #include "test_wallets.h"
@@ -50,31 +48,6 @@ double medianMs(int runs, bool& ok, Step step) {
   }
   std::sort(times.begin(), times.end());
   return times.empty() ? 0 : times[times.size() / 2];
-}
-
-std::vector<test::ScriptedRoute> pluginRoutes() {
-  Hash160 hash{};
-  decodeP2pkhAddress(test::PaymentAddressA0, hash);
-  const std::string api = std::string(Site) + "/wp-json/quillmere/v1";
-  return {
-      {.path = "/wp-json/quillmere/v1/status",
-       .replies = {{.status = 200, .body = R"({"ok":true,"login":"names"})"}}},
-      {.method = "POST",
-       .path = "/wp-json/quillmere/v1/name",
-       .replies = {test::jsonReply(200, {{"host", "shop.test"}, {"aliases", {"alice"}}})}},
-      {.path = "/.well-known/bsvalias",
-       .replies = {test::jsonReply(
-           200, {{"capabilities",
-                  {{"pki", api + "/id/{alias}@{domain.tld}"},
-                   {"paymentDestination", api + "/address/{alias}@{domain.tld}"}}}})}},
-      {.path = "/wp-json/quillmere/v1/id/",
-       .prefix = true,
-       .replies = {test::jsonReply(200, {{"pubkey", test::IdentityA}})}},
-      {.method = "POST",
-       .path = "/wp-json/quillmere/v1/address/",
-       .prefix = true,
-       .replies = {test::jsonReply(200, {{"output", "76a914" + hexEncode(hash) + "88ac"}})}},
-  };
 }
 
 // Where one request on a new connection spends its time, by libcurl's own clocks: the name
@@ -122,7 +95,8 @@ int run() {
   }
   initAppBinding("/opt/quillmere", "Quillmere");
   test::ScriptedServer site;
-  if (!isConnected() || !site.start({.names = {"shop.test"}}, pluginRoutes())) {
+  if (!isConnected() ||
+      !site.start({.names = {"shop.test"}}, test::pluginSiteRoutes(test::nameTaken({"alice"})))) {
     std::fprintf(stderr, "no wallet or no site: %s\n", site.error().c_str());
     return 2;
   }

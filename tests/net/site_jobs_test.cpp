@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base58.h"
-#include "core/hex.h"
 #include "paymail/payname_record.h"
-#include "scripted_server.h"
+#include "plugin_site.h"
 #include "site/publish_job.h"
 #include "site/remove_job.h"
 #include "test_wallets.h"
@@ -19,42 +17,15 @@ namespace quillmere {
 namespace {
 
 using test::jsonReply;
+using test::nameTaken;
+using test::paymailRoutes;
+using test::pluginSiteRoutes;
 using test::ScriptedReply;
 using test::ScriptedRoute;
+using test::statusCurrent;
 
 constexpr const char* NameRoute = "/wp-json/quillmere/v1/name";
 constexpr const char* StatusRoute = "/wp-json/quillmere/v1/status";
-
-std::string scriptPaying(const std::string& address) {
-  Hash160 hash{};
-  EXPECT_TRUE(decodeP2pkhAddress(address, hash));
-  return "76a914" + hexEncode(hash) + "88ac";
-}
-
-ScriptedReply statusCurrent() {
-  return {.status = 200, .body = R"({"ok":true,"login":"names"})"};
-}
-
-// The plugin's paymail side for alias@domain, served by the site itself.
-std::vector<ScriptedRoute> paymailRoutes(const std::string& domain, const std::string& key,
-                                         const std::string& address) {
-  const std::string base = "https://" + domain + "/wp-json/quillmere/v1";
-  return {
-      {.path = "/.well-known/bsvalias",
-       .replies = {jsonReply(
-           200, {{"bsvalias", "1.0"},
-                 {"capabilities",
-                  {{"pki", base + "/id/{alias}@{domain.tld}"},
-                   {"paymentDestination", base + "/address/{alias}@{domain.tld}"}}}})}},
-      {.path = "/wp-json/quillmere/v1/id/",
-       .prefix = true,
-       .replies = {jsonReply(200, {{"bsvalias", "1.0"}, {"pubkey", key}})}},
-      {.method = "POST",
-       .path = "/wp-json/quillmere/v1/address/",
-       .prefix = true,
-       .replies = {jsonReply(200, {{"output", scriptPaying(address)}})}},
-  };
-}
 
 class SiteJobsNetTest : public test::NetTest {
  protected:
@@ -74,33 +45,15 @@ class SiteJobsNetTest : public test::NetTest {
     NetTest::TearDown();
   }
   static void reset() { test::forgetWallet(); }
-  // The site with a current plugin that takes the name and serves it for this wallet.
-  std::vector<ScriptedRoute> pluginRoutes(const ScriptedReply& nameReply,
-                                          const std::string& key = test::IdentityA,
-                                          const std::string& address = test::PaymentAddressA0,
-                                          const std::string& domain = "shop.test") {
-    std::vector<ScriptedRoute> routes = {
-        {.path = StatusRoute, .replies = {statusCurrent()}},
-        {.method = "POST", .path = NameRoute, .replies = {nameReply}},
-        {.method = "DELETE",
-         .path = NameRoute,
-         .replies = {jsonReply(200, {{"aliases", Json::array()}})}},
-    };
-    for (ScriptedRoute& route : paymailRoutes(domain, key, address)) routes.push_back(route);
-    return routes;
-  }
   static JobInputs inputs(const std::string& alias = "alice") {
     return {alias, "Shop.test/", "admin", "abcdEFGHijklMNOPqrstUVWX", {}};
-  }
-  static ScriptedReply nameTaken(const Json& aliases, const std::string& host = "shop.test") {
-    return jsonReply(200, {{"ok", true}, {"host", host}, {"aliases", aliases}});
   }
 };
 
 TEST_F(SiteJobsNetTest, PublishesVerifiesRecordsThenRemoves) {
   test::ScriptedServer site;
   ASSERT_TRUE(site.start({.names = {"shop.test"}},
-                         pluginRoutes(nameTaken({"bob", "alice", "", 7, "carol"}))))
+                         pluginSiteRoutes(nameTaken({"bob", "alice", "", 7, "carol"}))))
       << site.error();
 
   EXPECT_EQ(publishNameJob(inputs()),
@@ -197,7 +150,7 @@ TEST_F(SiteJobsNetTest, PublishReportsWhatTheSiteAnswered) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<ScriptedRoute> routes = pluginRoutes(c.post, c.key);
+    std::vector<ScriptedRoute> routes = pluginSiteRoutes(c.post, c.key);
     routes[0].replies = {c.status};
     test::ScriptedServer site;
     ASSERT_TRUE(site.start({.names = {"shop.test"}}, routes)) << site.error();
@@ -212,8 +165,8 @@ TEST_F(SiteJobsNetTest, PublishReportsWhatTheSiteAnswered) {
 TEST_F(SiteJobsNetTest, PublishVerifiesOnTheHostTheSiteGivesItself) {
   test::ScriptedServer site;
   std::vector<ScriptedRoute> routes =
-      pluginRoutes(nameTaken({"alice", "dora"}, "Other.test"), test::IdentityA,
-                   test::PaymentAddressA0, "other.test");
+      pluginSiteRoutes(nameTaken({"alice", "dora"}, "Other.test"), test::IdentityA,
+                       test::PaymentAddressA0, "other.test");
   ASSERT_TRUE(site.start({.names = {"shop.test", "other.test"}}, routes)) << site.error();
   EXPECT_EQ(publishNameJob(inputs()),
             "Kivo kept alice@other.test. Still on the site: dora@other.test.");
@@ -229,7 +182,7 @@ TEST_F(SiteJobsNetTest, AJobMakesOneTlsHandshakePerHost) {
   ASSERT_TRUE(
       test::setDnsRecords({test::srvRecord("_bsvalias._tcp.shop.test", 10, 0, 443, "pay.test")}));
   test::ScriptedServer site;
-  std::vector<ScriptedRoute> routes = pluginRoutes(nameTaken({"alice"}));
+  std::vector<ScriptedRoute> routes = pluginSiteRoutes(nameTaken({"alice"}));
   for (ScriptedRoute& route : routes) {
     // The paymail side on the SRV host, under the site's own domain.
     for (ScriptedReply& reply : route.replies) {
@@ -286,7 +239,7 @@ TEST_F(SiteJobsNetTest, PublishNeverTakesTheLoginOffTheSite) {
     SCOPED_TRACE(c.what);
     other.clearRequests();
     plain.clearRequests();
-    std::vector<ScriptedRoute> routes = pluginRoutes(nameTaken({"alice"}));
+    std::vector<ScriptedRoute> routes = pluginSiteRoutes(nameTaken({"alice"}));
     routes[1].replies = c.replies;
     test::ScriptedServer site;
     ASSERT_TRUE(site.start({.names = {"shop.test"}}, routes)) << site.error();
@@ -300,7 +253,7 @@ TEST_F(SiteJobsNetTest, PublishRefusesASiteThatPaysAnotherAddress) {
   test::ScriptedServer site;
   ASSERT_TRUE(
       site.start({.names = {"shop.test"}},
-                 pluginRoutes(nameTaken({"alice"}), test::IdentityA, test::PaymentAddressB0)))
+                 pluginSiteRoutes(nameTaken({"alice"}), test::IdentityA, test::PaymentAddressB0)))
       << site.error();
   EXPECT_EQ(publishNameJob(inputs()), "That site is paying a different address.");
   EXPECT_EQ(paynamesOfWallet().find("alice@shop.test"), std::string::npos);
@@ -334,7 +287,7 @@ TEST_F(SiteJobsNetTest, RemoveReportsWhatTheSiteAnswered) {
 TEST_F(SiteJobsNetTest, RemoveWorksWithoutAWallet) {
   ASSERT_EQ(unbindWallet(), "success");
   test::ScriptedServer site;
-  ASSERT_TRUE(site.start({.names = {"shop.test"}}, pluginRoutes(nameTaken({"alice"}))))
+  ASSERT_TRUE(site.start({.names = {"shop.test"}}, pluginSiteRoutes(nameTaken({"alice"}))))
       << site.error();
   EXPECT_EQ(removeNameJob(inputs("alice")), "Removed alice@shop.test.");
 }

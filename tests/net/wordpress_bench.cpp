@@ -14,6 +14,7 @@
 #include <string>
 
 #include "site/site_request.h"
+#include "test_wallets.h"
 #include "wordpress_site.h"
 
 namespace {
@@ -34,12 +35,11 @@ bool siteOrSkip(benchmark::State& state, test::WordPressSite& site) {
     state.SkipWithError("needs scripts/wordpress run (inside scripts/testnet run)");
     return false;
   }
-  const Json rows = {
-      {"rows",
-       {{{"alias", Alias},
-         {"pubkey", "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4"},
-         {"address", "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf"},
-         {"house", ""}}}}};
+  const Json rows = {{"rows",
+                      {{{"alias", Alias},
+                        {"pubkey", test::IdentityA},
+                        {"address", test::PaymentAddressA0},
+                        {"house", ""}}}}};
   if (!test::wordpressControl(site, {"option-set", rows.dump()})) {
     state.SkipWithError("could not store a name on the site");
     return false;

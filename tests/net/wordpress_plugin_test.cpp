@@ -12,6 +12,7 @@
 #include "paymail/payment_destination.h"
 #include "platform/platform.h"
 #include "site/site_request.h"
+#include "test_wallets.h"
 #include "wordpress_site.h"
 
 namespace quillmere {
@@ -21,11 +22,10 @@ using test::basicCredentials;
 using test::RawReply;
 using test::rawRequest;
 
-constexpr const char* Key = "02ded4e1e697bc768d79dd3f5c95cd56f332fdcf483c2a36933ba6c81d29bcf8b4";
-constexpr const char* Address = "18pBoqRpHUYf9udsab5G9LT3vQUPxEyMFf";
-constexpr const char* OtherKey =
-    "038130bb72791d1d196c0c4c5bc971f1317f6f810b6f8381fd66bd0943926e4578";
-constexpr const char* OtherAddress = "17DVtuwtBZigbx1rNRR9HYBXV2MPLMcsAe";
+constexpr const char* Key = test::IdentityA;
+constexpr const char* Address = test::PaymentAddressA0;
+constexpr const char* OtherKey = test::IdentityB;
+constexpr const char* OtherAddress = test::PaymentAddressB0;
 constexpr const char* Api = "/wp-json/quillmere/v1";
 constexpr const char* JsonType = "Content-Type: application/json";
 

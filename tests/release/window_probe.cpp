@@ -18,41 +18,16 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/utf8_wide.h"
+#include "../gui/win32_helpers.h"
 
 namespace {
 
-std::string utf8(const std::wstring& text) {
-  return quillmere::platform::wideToUtf8(text);
-}
+using gui::findWindowOf;
+using gui::utf8;
 
 int failWith(const std::string& what) {
   std::fprintf(stderr, "window_probe: %s\n", what.c_str());
   return 1;
-}
-
-HWND visibleWindowOf(DWORD pid, const wchar_t* class_name) {
-  struct Search {
-    DWORD pid;
-    const wchar_t* name;
-    HWND found;
-  } search{pid, class_name, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        wchar_t name[128] = {};
-        GetClassNameW(window, name, 128);
-        if ((s->pid == 0 || owner == s->pid) && wcscmp(name, s->name) == 0 &&
-            IsWindowVisible(window)) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 int start(const wchar_t* link, const wchar_t* class_name) {
@@ -80,7 +55,7 @@ int start(const wchar_t* link, const wchar_t* class_name) {
     return failWith("cannot start " + utf8(target) + " (error " + std::to_string(GetLastError()) + ")");
   CloseHandle(process.hThread);
   for (int waited = 0; waited < 30000; waited += 50) {
-    if (visibleWindowOf(process.dwProcessId, class_name)) {
+    if (findWindowOf(process.dwProcessId, class_name)) {
       std::printf("%s\n%s\n%lu\n", utf8(target).c_str(), utf8(folder).c_str(), process.dwProcessId);
       CloseHandle(process.hProcess);
       return 0;
@@ -97,7 +72,7 @@ int start(const wchar_t* link, const wchar_t* class_name) {
 }
 
 int close(const wchar_t* class_name) {
-  HWND window = visibleWindowOf(0, class_name);
+  HWND window = findWindowOf(0, class_name);
   if (!window) return failWith("no window of class " + utf8(class_name));
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
@@ -110,7 +85,7 @@ int close(const wchar_t* class_name) {
 
 int answer() {
   for (int waited = 0; waited < 20000; waited += 50) {
-    HWND box = visibleWindowOf(0, L"#32770");
+    HWND box = findWindowOf(0, L"#32770");
     if (box) {
       wchar_t caption[256] = {}, text[1024] = {};
       GetWindowTextW(box, caption, 256);
