@@ -72,7 +72,7 @@ class BusyVault {
     saveSiteSettings("shop");
     initAppBinding("/opt/quillmere", "Quillmere");
     bindWallet("7");
-    if (!isConnected()) {
+    if (loadBoundWallet().status != WalletLoad::Connected) {
       state.SkipWithError("wallet did not load");
       return;
     }
@@ -101,7 +101,7 @@ class BusyVault {
 
  private:
   std::string base_;
-  std::future<std::string> connect_;
+  std::future<ConnectResult> connect_;
   std::unique_ptr<VaultLockGuard> kivo_;
 };
 

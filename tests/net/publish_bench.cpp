@@ -80,7 +80,8 @@ struct PublishSetup {
         test::startProcess({QUILLMERE_KIVO_SIM, "create", "--mnemonic", test::MnemonicA});
     if (test::waitProcess(kivo) != 0) return;
     initAppBinding("/opt/quillmere", "Quillmere");
-    ok = isConnected() && site.start({.names = {"shop.test"}}, pluginRoutes());
+    ok = loadBoundWallet().status == WalletLoad::Connected &&
+         site.start({.names = {"shop.test"}}, pluginRoutes());
   }
   // Shown beside each figure: the bundle's size, and the handshakes the site saw per run.
   void report(benchmark::State& state) {
