@@ -4,7 +4,6 @@
 #include <mutex>
 #include <thread>
 
-#include "quillmere/build_config.h"
 #include "vault/app_binding.h"
 #include "vault/connect_exchange.h"
 #include "vault/house_registry.h"
@@ -178,7 +177,7 @@ WalletRead loadBoundWallet() {
   read.view = publishWalletView();
   if (read.view.connected)
     read.status = WalletLoad::Connected;
-  else if (loaded)
+  else if (loaded)  // a mnemonic wallet is connected only while it is bound
     read.status = state.is_hd ? WalletLoad::Unbound : WalletLoad::KeyOnly;
   else
     read.status =

@@ -13,7 +13,7 @@ namespace quillmere {
 
 // What a load of the bound wallet found.
 enum class WalletLoad {
-  Unbound,     // no wallet is bound (or none loads with nothing bound): nothing was read
+  Unbound,     // no wallet is bound: nothing was read
   Unreadable,  // a wallet is bound, but its file is missing, damaged or locked in Kivo
   KeyOnly,     // a key-only wallet: its address and key are there, but it is not connected
   Connected,   // bound, loaded, and a mnemonic wallet
