@@ -27,17 +27,14 @@ void postJobDone(HWND window, const std::string& status) {
 }
 
 void connectWorker(HWND window) {
-  postText(window, ConnectDoneMessage, connectWallet());
+  ConnectResult result = connectWallet();
+  postText(window, ConnectDoneMessage, std::move(result.text), static_cast<WPARAM>(result.status));
 }
 
+// The window reads what the load published to its copy.
 void walletLoadWorker(HWND window) {
-  isConnected();
+  loadBoundWallet();
   PostMessageW(window, WalletLoadedMessage, 0, 0);
-}
-
-// The names recorded for the shown wallet, read from the copy rather than the wallet itself.
-std::string keptNamesOf(const WalletView& view) {
-  return paynamesOf(view.identity_pubkey, view.payment_address);
 }
 
 }  // namespace
@@ -116,11 +113,11 @@ void startConnect() {
   }
 }
 
-void onConnectDone(LPARAM parameter) {
+void onConnectDone(WPARAM status, LPARAM parameter) {
   const std::unique_ptr<std::string> text = takePostedText(parameter);
   setBusy(false, 0);
   const char* result = text ? text->c_str() : nullptr;
-  if (connectSucceeded(result)) {
+  if (connectSucceeded(status, text.get())) {
     refreshWalletPanel();
     restoreNameField();
     refreshNameHint();
@@ -159,7 +156,7 @@ void onWalletLoaded() {
 void refreshWalletPanel() {
   const WalletView view = walletView();
   const WalletPanelTexts texts =
-      walletPanelTexts(view, view.connected ? keptNamesOf(view) : std::string());
+      walletPanelTexts(view, view.connected ? paynamesOfWallet(view) : std::string());
   HWND main = shell().main;
   setControlText(main, HouseValue, texts.house);
   setControlText(main, AddressValue, texts.address);
@@ -172,7 +169,7 @@ void refreshNameHint() {
 }
 
 void restoreNameField() {
-  const std::string name = restoredName(loadStoredAlias(), keptNamesOf(walletView()));
+  const std::string name = restoredName(loadStoredAlias(), paynamesOfWallet(walletView()));
   if (!name.empty()) setControlText(shell().main, NameEdit, name);
 }
 

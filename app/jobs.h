@@ -24,13 +24,14 @@ void setBusy(bool busy, int buttonId);
 void startJob(int buttonId, void (*job)(const JobStart&));
 void startConnect();
 
-// lParam of the messages: the text, owned from here on (null is allowed).
-void onConnectDone(LPARAM text);
+// lParam of the messages: the text, owned from here on (null is allowed); the connect's
+// wParam: its ConnectStatus.
+void onConnectDone(WPARAM status, LPARAM text);
 void onJobDone(LPARAM text);
 // The install job saved the package: show it and open the site's upload page.
 void onPackageSaved();
 
-// Loads the bound wallet on a worker, which may derive keys and wait for the vault lock to
+// Runs loadBoundWallet on a worker, which may derive keys and wait for the vault lock to
 // settle the house label; WalletLoadedMessage follows. Started once the window is shown.
 void startWalletLoad();
 // Fills the wallet panel from the loaded copy; the name field follows it unless the user has

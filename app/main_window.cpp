@@ -221,7 +221,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       onCommand(wParam);
       return 0;
     case ConnectDoneMessage:
-      onConnectDone(lParam);
+      onConnectDone(wParam, lParam);
       return 0;
     case JobDoneMessage:
       onJobDone(lParam);

@@ -1,7 +1,5 @@
 #include "app/shell_texts.h"
 
-#include <cstring>
-
 #include "core/ascii_text.h"
 #include "paymail/paymail_name.h"
 #include "site/site_url.h"
@@ -45,8 +43,8 @@ std::string restoredName(const std::string& storedAlias, const std::string& kept
   return storedAlias;
 }
 
-bool connectSucceeded(const char* result) {
-  return result != nullptr && std::strncmp(result, "success", 7) == 0;
+bool connectSucceeded(std::uintptr_t status, const std::string* text) {
+  return text != nullptr && status == static_cast<std::uintptr_t>(ConnectStatus::Connected);
 }
 
 std::string connectFailureText(const char* result) {

@@ -3,9 +3,11 @@
 // and the labels the busy state gives and takes back.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "vault/wallet_access.h"
 #include "vault/wallet_view.h"
 
 namespace quillmere {
@@ -51,8 +53,10 @@ WalletPanelTexts walletPanelTexts(const WalletView& view, const std::string& kep
 // has an "@", else the stored alias; empty leaves the field as it is.
 std::string restoredName(const std::string& storedAlias, const std::string& keptNames);
 
-// A connect result that begins with "success" (exact bytes).
-bool connectSucceeded(const char* result);
+// Whether a finished connect connected: status is the ConnectStatus the message carries, text
+// the text posted with it, null when none was (the message did not come from a connect
+// worker, so its status vouches for nothing).
+bool connectSucceeded(std::uintptr_t status, const std::string* text);
 
 // The status line after a connect that did not succeed.
 std::string connectFailureText(const char* result);

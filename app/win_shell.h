@@ -54,7 +54,8 @@ enum SettingsControl : int {
 
 // Messages from the workers to the main window. A text in lParam comes from postText and is
 // taken with takePostedText (app/workers.h).
-inline constexpr UINT ConnectDoneMessage = WM_APP + 1;    // lParam: std::string* (UTF-8) or null
+// wParam: the ConnectStatus; lParam: std::string* (UTF-8, the user's text) or null.
+inline constexpr UINT ConnectDoneMessage = WM_APP + 1;
 inline constexpr UINT JobDoneMessage = WM_APP + 2;        // lParam: std::string* (UTF-8) or null
 inline constexpr UINT UpdateCheckedMessage = WM_APP + 3;  // wParam: build + 1, 0 for none
 inline constexpr UINT PackageSavedMessage = WM_APP + 4;

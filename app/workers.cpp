@@ -51,14 +51,14 @@ bool workersRunning() {
   return runningCount().load() > 0;
 }
 
-void postText(HWND window, UINT message, std::string text) {
+void postText(HWND window, UINT message, std::string text, WPARAM value) {
   auto owned = std::make_unique<std::string>(std::move(text));
   Mailbox& box = mailbox();
   std::lock_guard lock(box.mutex);
   if (box.closed) return;
   // Posting never waits on the window thread, so it may happen under the list's lock; the
   // handler cannot take the text before it is listed.
-  if (!PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(owned.get()))) return;
+  if (!PostMessageW(window, message, value, reinterpret_cast<LPARAM>(owned.get()))) return;
   box.pending.insert(owned.release());
 }
 

@@ -19,9 +19,9 @@ bool startWorker(std::function<void()> body);
 // Whether a worker started by startWorker has not yet returned. Any thread.
 bool workersRunning();
 
-// Worker side: posts message to window with the text as lParam. From here on the text is the
-// window's, or it is freed here or by closeMailbox.
-void postText(HWND window, UINT message, std::string text);
+// Worker side: posts message to window with the text as lParam and value as wParam. From here
+// on the text is the window's, or it is freed here or by closeMailbox.
+void postText(HWND window, UINT message, std::string text, WPARAM value = 0);
 
 // Window side, in the message's handler: the text posted with it (null for none).
 std::unique_ptr<std::string> takePostedText(LPARAM parameter);

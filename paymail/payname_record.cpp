@@ -5,7 +5,6 @@
 #include "platform/platform.h"
 #include "quillmere/build_config.h"
 #include "vault/data_root.h"
-#include "vault/wallet_access.h"
 
 namespace quillmere {
 
@@ -97,8 +96,8 @@ std::string paynamesOf(const std::string& pubkey, const std::string& address) {
   return line;
 }
 
-std::string paynamesOfWallet() {
-  return paynamesOf(identityPubkey(), paymentAddress());
+std::string paynamesOfWallet(const WalletView& wallet) {
+  return paynamesOf(wallet.identity_pubkey, wallet.payment_address);
 }
 
 bool removePayname(const std::string& paymail) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/json_file.h"
+#include "vault/wallet_view.h"
 
 namespace quillmere {
 
@@ -33,8 +34,8 @@ bool keepPayname(const std::string& alias, const std::string& domain, const std:
 // address shorter than 26.
 std::string paynamesOf(const std::string& pubkey, const std::string& address);
 
-// paynamesOf the bound wallet's identity key and payment address, for display.
-std::string paynamesOfWallet();
+// paynamesOf the wallet's identity key and payment address, for display.
+std::string paynamesOfWallet(const WalletView& wallet);
 
 // Forgets every entry of that name (any letter case) and every value that is not an entry;
 // deletes the file when nothing is left. False when the file could not be rewritten or

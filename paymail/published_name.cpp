@@ -12,7 +12,6 @@
 #include "paymail/payment_destination.h"
 #include "paymail/payname_record.h"
 #include "quillmere/build_config.h"
-#include "vault/wallet_access.h"
 
 namespace quillmere {
 
@@ -71,17 +70,17 @@ std::string servedPubkey(const std::string& body) {
   return toLowerAscii(member->get_ref<const std::string&>());
 }
 
-bool verifyPublishedName(const std::string& name, std::string& message) {
+bool verifyPublishedName(const std::string& name, const WalletView& wallet, std::string& message) {
   message.clear();
-  if (!isConnected()) return fail(message, "Connect a Kivo wallet first.");
+  if (!wallet.connected) return fail(message, "Connect a Kivo wallet first.");
 
   PaymailName paymail;
   if (!parsePaymail(name, paymail)) return fail(message, "That name is not a paymail.");
   // Decided before the wallet is asked for anything: house names are Kivo's business.
   if (paymail.domain == HouseDomain) return fail(message, "The house paymail stays on Kivo.");
 
-  const std::string walletKey = toLowerAscii(identityPubkey());
-  const std::string walletAddress = paymentAddress();
+  const std::string walletKey = toLowerAscii(wallet.identity_pubkey);
+  const std::string& walletAddress = wallet.payment_address;
   if (walletKey.size() != 66 || walletAddress.size() < 26)
     return fail(message, "This Kivo has no payment address yet.");
 

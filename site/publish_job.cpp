@@ -64,15 +64,16 @@ std::string shownFolder(const std::string& folder) {
 std::string publishNameJob(const JobInputs& in) {
   // The probe, the site request and the checks that follow share connections and TLS sessions.
   const JobConnections connections;
-  if (!isConnected()) return "Connect a Kivo wallet first.";
+  const WalletRead wallet = loadBoundWallet();
+  if (wallet.status != WalletLoad::Connected) return "Connect a Kivo wallet first.";
   if (!isPaymailAlias(in.alias)) return "Type the name. Letters, numbers, and . _ + -";
   const SiteUrl site = normaliseSite(in.site);
   if (!site.ok || site.host.find('.') == std::string::npos)
     return "Add the site in settings. It needs https.";
   if (in.user.empty() || in.pass.empty())
     return "Add the WordPress user and application password in settings.";
-  const std::string pubkey = toLowerAscii(identityPubkey());
-  const std::string address = paymentAddress();
+  const std::string pubkey = toLowerAscii(wallet.view.identity_pubkey);
+  const std::string& address = wallet.view.payment_address;
   if (pubkey.size() != 66 || address.size() < 26) return "This Kivo has no payment address yet.";
   const SiteRoutes routes = findSiteRoutes(site.base, in.timeouts);
   if (routes.state != PluginState::Current)
@@ -85,9 +86,9 @@ std::string publishNameJob(const JobInputs& in) {
            ", so it would not be found.";
 
   // The body carries the password: built and written out in wiped memory.
-  const SecretJson body = {{"address", address},      {"alias", in.alias},
-                           {"house", housePaymail()}, {"login_pass", in.pass},
-                           {"login_user", in.user},   {"pubkey", pubkey}};
+  const SecretJson body = {
+      {"address", address},    {"alias", in.alias},     {"house", wallet.view.house_paymail},
+      {"login_pass", in.pass}, {"login_user", in.user}, {"pubkey", pubkey}};
   const SiteReply reply = siteRequest("POST", routeUrl(routes, "/quillmere/v1/name"),
                                       secretJsonText(body, -1), in.user, in.pass, in.timeouts);
   if (std::string refusal = loginErrorText(reply); !refusal.empty()) return refusal;
@@ -102,7 +103,7 @@ std::string publishNameJob(const JobInputs& in) {
   const std::string domain = replyDomain(answer, site.host);
   const std::string paymail = in.alias + "@" + domain;
   std::string message;
-  if (!verifyPublishedName(paymail, message))
+  if (!verifyPublishedName(paymail, wallet.view, message))
     return message.empty() ? "Kivo did not keep the name." : message;
   notifyKivoOfNames();
   std::string text = "Kivo kept " + paymail + ".";

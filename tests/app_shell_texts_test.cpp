@@ -2,6 +2,7 @@
 // panel, the restored name, and the connect outcome.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "app/shell_texts.h"
@@ -79,12 +80,28 @@ TEST(RestoredName, RecordedNameBeatsTheStoredAlias) {
   EXPECT_EQ(restoredName("", ""), "");
 }
 
-TEST(ConnectResult, SuccessIsAPrefixInExactCase) {
-  EXPECT_TRUE(connectSucceeded("success"));
-  EXPECT_TRUE(connectSucceeded("success, and more"));
-  EXPECT_FALSE(connectSucceeded("Success"));
-  EXPECT_FALSE(connectSucceeded("succes"));
-  EXPECT_FALSE(connectSucceeded(nullptr));
+// Only the status decides, and only with a text that a connect worker posted beside it.
+TEST(ConnectResult, SuccessIsTheConnectedStatusWithAPostedText) {
+  const std::string none;
+  const std::string denied = "error: connect denied in Kivo.";
+  const auto status = [](ConnectStatus s) { return static_cast<std::uintptr_t>(s); };
+  struct Case {
+    std::uintptr_t status;
+    const std::string* text;
+    bool succeeded;
+  } cases[] = {
+      {status(ConnectStatus::Connected), &none, true},
+      {status(ConnectStatus::Connected), &denied, true},
+      {status(ConnectStatus::Connected), nullptr, false},
+      {status(ConnectStatus::Denied), &denied, false},
+      {status(ConnectStatus::RequestNotWritten), &none, false},
+      {status(ConnectStatus::TimedOut), &none, false},
+      {status(ConnectStatus::Locked), &none, false},
+      {status(ConnectStatus::NotLoaded), &none, false},
+      {status(ConnectStatus::NotLoaded) + 1, &none, false},  // no status has this value
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(connectSucceeded(c.status, c.text), c.succeeded) << c.status << " " << !c.text;
   EXPECT_EQ(connectFailureText("Success"), "Success");
   EXPECT_EQ(connectFailureText(""), "Kivo did not connect.");
   EXPECT_EQ(connectFailureText(nullptr), "Kivo did not connect.");

@@ -42,7 +42,7 @@ TEST_F(ConnectExchangeTest, TheRequestNamesTheAppAndStaysOnDisk) {
   EXPECT_LT(text.find("\"instance\""), text.find("\"ts\""));
   EXPECT_EQ(text.substr(0, test::asTextFile("{\n  ").size()), test::asTextFile("{\n  "));
   EXPECT_EQ(text.back(), '}');
-  EXPECT_EQ(pollConnectReply(id), "pending");
+  EXPECT_EQ(pollConnectReply(id), ConnectReply::Pending);
   EXPECT_TRUE(exists(path));
 }
 
@@ -53,30 +53,30 @@ TEST_F(ConnectExchangeTest, ARequestThatCannotBeWrittenGivesNoId) {
 }
 
 TEST_F(ConnectExchangeTest, StaysPendingWhileNoReplyExists) {
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(pollConnectReply("1734000000000"), "pending");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(pollConnectReply("1734000000000"), ConnectReply::Pending);
 }
 
 TEST_F(ConnectExchangeTest, ReadsTheReply) {
   struct Case {
     std::string reply;
-    std::string status;
+    ConnectReply status;
     std::string boundAfter;  // the binding before each case is "5"
   } cases[] = {
-      {R"({"ok": true, "wallet_id": "1734000000009"})", "ok", "1734000000009"},
-      {R"({"ok": true})", "ok", "5"},
-      {R"({"ok": true, "wallet_id": ""})", "ok", "5"},
-      {R"({"ok": true, "wallet_id": "../../x"})", "ok", "5"},
-      {R"({"ok": true, "wallet_id": 9})", "denied", "5"},
-      {R"({"ok": false, "wallet_id": "9"})", "denied", "5"},
-      {R"({"ok": "yes", "wallet_id": "9"})", "denied", "5"},
-      {R"({"wallet_id": "9"})", "denied", "5"},
-      {R"([true])", "denied", "5"},
-      {"", "denied", "5"},
-      {"{\"ok\": tr", "denied", "5"},
-      {R"({"ok": true, "wallet_id": "8", "extra": [1]} trailing)", "ok", "8"},
+      {R"({"ok": true, "wallet_id": "1734000000009"})", ConnectReply::Approved, "1734000000009"},
+      {R"({"ok": true})", ConnectReply::Approved, "5"},
+      {R"({"ok": true, "wallet_id": ""})", ConnectReply::Approved, "5"},
+      {R"({"ok": true, "wallet_id": "../../x"})", ConnectReply::Approved, "5"},
+      {R"({"ok": true, "wallet_id": 9})", ConnectReply::Denied, "5"},
+      {R"({"ok": false, "wallet_id": "9"})", ConnectReply::Denied, "5"},
+      {R"({"ok": "yes", "wallet_id": "9"})", ConnectReply::Denied, "5"},
+      {R"({"wallet_id": "9"})", ConnectReply::Denied, "5"},
+      {R"([true])", ConnectReply::Denied, "5"},
+      {"", ConnectReply::Denied, "5"},
+      {"{\"ok\": tr", ConnectReply::Denied, "5"},
+      {R"({"ok": true, "wallet_id": "8", "extra": [1]} trailing)", ConnectReply::Approved, "8"},
       {R"({"ok": true, "wallet_id": "8", "extra": )" + test::nestedArrays(test::HostileNesting) +
            "}",
-       "denied", "5"},
+       ConnectReply::Denied, "5"},
   };
   for (const Case& c : cases) {
     bindWallet("5");
@@ -100,20 +100,20 @@ TEST_F(ConnectExchangeTest, TellsAReplyThatDoesNotParseFromOtherRefusals) {
   for (const Case& c : cases) {
     writeText(replyPath("1734000000000"), c.reply);
     bool unparsed = !c.unparsed;
-    EXPECT_EQ(pollConnectReply("1734000000000", unparsed), "denied") << c.reply;
+    EXPECT_EQ(pollConnectReply("1734000000000", unparsed), ConnectReply::Denied) << c.reply;
     EXPECT_EQ(unparsed, c.unparsed) << c.reply;
   }
   writeText(replyPath("1734000000000"), R"({"ok": true})");
   bool unparsed = true;
-  EXPECT_EQ(pollConnectReply("1734000000000", unparsed), "ok");
+  EXPECT_EQ(pollConnectReply("1734000000000", unparsed), ConnectReply::Approved);
   EXPECT_FALSE(unparsed);
 }
 
 TEST_F(ConnectExchangeTest, AReplyThatCannotBeReadIsARefusal) {
   makeFolders(replyPath("1734000000000"));
-  EXPECT_EQ(pollConnectReply("1734000000000"), "denied");
-  EXPECT_EQ(pollConnectReply(""), "denied");
-  EXPECT_EQ(pollConnectReply("../binds/x"), "denied");
+  EXPECT_EQ(pollConnectReply("1734000000000"), ConnectReply::Denied);
+  EXPECT_EQ(pollConnectReply(""), ConnectReply::Denied);
+  EXPECT_EQ(pollConnectReply("../binds/x"), ConnectReply::Denied);
 }
 
 }  // namespace

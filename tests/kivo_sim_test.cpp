@@ -345,19 +345,19 @@ TEST_F(KivoSimTest, EachAnswerModeGivesTheProgramTheReplyItStandsFor) {
     std::vector<std::string> mode;
     std::string printed;  // after the request id
     std::string reply;    // exact file text; empty: no file
-    std::string status;
+    ConnectReply status;
     std::string bound;
   } cases[] = {
       {{"approve", "w1"},
        "approved w1",
        "{\n  \"ok\": true,\n  \"wallet_id\": \"w1\"\n}",
-       "ok",
+       ConnectReply::Approved,
        "w1"},
-      {{"approve"}, "approved", "{\n  \"ok\": true\n}", "ok", ""},
-      {{"deny"}, "denied", "{\n  \"ok\": false\n}", "denied", ""},
-      {{"silent"}, "silent", "", "pending", ""},
-      {{"raw", R"({"ok": "yes"})"}, "raw", R"({"ok": "yes"})", "denied", ""},
-      {{"raw", "{\"ok\": tr"}, "raw", "{\"ok\": tr", "denied", ""},
+      {{"approve"}, "approved", "{\n  \"ok\": true\n}", ConnectReply::Approved, ""},
+      {{"deny"}, "denied", "{\n  \"ok\": false\n}", ConnectReply::Denied, ""},
+      {{"silent"}, "silent", "", ConnectReply::Pending, ""},
+      {{"raw", R"({"ok": "yes"})"}, "raw", R"({"ok": "yes"})", ConnectReply::Denied, ""},
+      {{"raw", "{\"ok\": tr"}, "raw", "{\"ok\": tr", ConnectReply::Denied, ""},
   };
   initAppBinding("/opt/quillmere", "Quillmere");
   for (const Case& c : cases) {
@@ -397,8 +397,8 @@ TEST_F(KivoSimTest, AnswersRequestsAsTheyArriveAndNeverAnswersOneTwice) {
   const Outcome r = finish(child);
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(r.out, first + " denied\n" + second + " denied\n");
-  EXPECT_EQ(pollConnectReply(first), "denied");
-  EXPECT_EQ(pollConnectReply(second), "denied");
+  EXPECT_EQ(pollConnectReply(first), ConnectReply::Denied);
+  EXPECT_EQ(pollConnectReply(second), ConnectReply::Denied);
   EXPECT_EQ(readText(replyFile(earlier)), R"({"ok": true, "wallet_id": "w9"})");
 }
 
@@ -420,7 +420,7 @@ TEST_F(KivoSimTest, WorksInAProfileFolderWhoseNameTheAnsiCodePageCannotHold) {
   const Outcome answered = run({"answer", "approve", "w1", "--count", "1", "--timeout", "5s"});
   EXPECT_EQ(answered.exit, 0) << answered.err;
   EXPECT_EQ(answered.out, id + " approved w1\n");
-  EXPECT_EQ(pollConnectReply(id), "ok");
+  EXPECT_EQ(pollConnectReply(id), ConnectReply::Approved);
 
   const std::string held = profile + "/Zo\xC3\xAB.json";
   const Outcome hold = run({"hold", held, "10ms"});
@@ -441,7 +441,7 @@ TEST_F(KivoSimTest, TheTimeLimitEndsItWithItsOwnExitCode) {
   EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
   EXPECT_GE(took, std::chrono::milliseconds(400));
   EXPECT_LT(took, std::chrono::seconds(10));
-  EXPECT_EQ(pollConnectReply(id), "pending");
+  EXPECT_EQ(pollConnectReply(id), ConnectReply::Pending);
 
   // A delay longer than the limit: the limit wins and no reply is written.
   const auto delayed = std::chrono::steady_clock::now();
@@ -449,7 +449,7 @@ TEST_F(KivoSimTest, TheTimeLimitEndsItWithItsOwnExitCode) {
   EXPECT_EQ(late.exit, 3) << late.err;
   EXPECT_EQ(late.out, "");
   EXPECT_LT(std::chrono::steady_clock::now() - delayed, std::chrono::seconds(10));
-  EXPECT_EQ(pollConnectReply(id), "pending");
+  EXPECT_EQ(pollConnectReply(id), ConnectReply::Pending);
 }
 
 TEST_F(KivoSimTest, HoldLockWaitsForItsPathAndForTheHolderThenKeepsTheVaultLock) {

@@ -38,7 +38,7 @@ class VerifyPublishedNameTest : public test::WalletTest {
   }
   static std::string verify(const std::string& name) {
     std::string message = "stale";
-    EXPECT_FALSE(verifyPublishedName(name, message)) << name;
+    EXPECT_FALSE(verifyPublishedName(name, loadBoundWallet().view, message)) << name;
     return message;
   }
 };

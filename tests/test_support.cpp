@@ -596,3 +596,11 @@ void forgetWallet() {
 }
 
 }  // namespace quillmere::test
+
+namespace quillmere {
+
+void PrintTo(const ConnectResult& result, std::ostream* out) {
+  *out << "{status " << static_cast<int>(result.status) << ", \"" << result.text << "\"}";
+}
+
+}  // namespace quillmere

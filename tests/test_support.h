@@ -149,3 +149,12 @@ void killProcess(ChildProcess& child);
 inline constexpr int KilledStatus = 128 + 9;
 
 }  // namespace quillmere::test
+
+namespace quillmere {
+
+struct ConnectResult;
+
+// A failing check shows a connect's status (by its number) and its text.
+void PrintTo(const ConnectResult& result, std::ostream* out);
+
+}  // namespace quillmere

@@ -26,6 +26,16 @@ using test::writeText;
 
 constexpr ConnectTiming Quick{std::chrono::milliseconds(10), 1000};
 
+// What each connect gives, the user's text with it.
+const ConnectResult Connected{ConnectStatus::Connected, ""};
+const ConnectResult Denied{ConnectStatus::Denied, "error: connect denied in Kivo."};
+const ConnectResult Locked{ConnectStatus::Locked, "error: This wallet is locked. Open it in Kivo."};
+const ConnectResult NotLoaded{ConnectStatus::NotLoaded,
+                              "error: approved, but the wallet would not load."};
+const ConnectResult TimedOut{
+    ConnectStatus::TimedOut,
+    "error: Kivo did not approve in time. Open Kivo.exe and try Connect again."};
+
 int kivoSim(std::vector<std::string> args) {
   args.insert(args.begin(), QUILLMERE_KIVO_SIM);
   test::ChildProcess sim = test::startProcess(args);
@@ -69,16 +79,17 @@ class WalletAccessTest : public test::WalletTest {
 
 TEST_F(WalletAccessTest, AnApprovedConnectBindsLoadsAndSettlesTheHouseLabel) {
   twoWalletVault({"--paymail", "  @Alice@other.example "});
-  ASSERT_FALSE(isConnected());
+  ASSERT_EQ(loadBoundWallet().status, WalletLoad::Unbound);
   test::ChildProcess kivo = kivoAnswers({"approve", "A"});
-  EXPECT_EQ(connectWallet(Quick), "success");
+  EXPECT_EQ(connectWallet(Quick), Connected);
   EXPECT_EQ(test::waitProcess(kivo), 0);
 
-  EXPECT_TRUE(isConnected());
+  const WalletRead wallet = loadBoundWallet();
+  EXPECT_EQ(wallet.status, WalletLoad::Connected);
   EXPECT_EQ(bindFileWalletId(), "A");
-  EXPECT_EQ(paymentAddress(), test::PaymentAddressA0);
-  EXPECT_EQ(identityPubkey(), test::IdentityA);
-  EXPECT_EQ(housePaymail(), "alice@" + std::string(HouseDomain));
+  EXPECT_EQ(wallet.view.payment_address, test::PaymentAddressA0);
+  EXPECT_EQ(wallet.view.identity_pubkey, test::IdentityA);
+  EXPECT_EQ(wallet.view.house_paymail, "alice@" + std::string(HouseDomain));
   EXPECT_EQ(houseRegistry()["names"]["alice"]["pubkey"], test::IdentityA);
   EXPECT_EQ(vaultRegistry()["wallets"][0]["name"], "alice");
   EXPECT_EQ(vaultRegistry()["wallets"][1]["name"], "Wallet 2");
@@ -89,14 +100,15 @@ TEST_F(WalletAccessTest, AnApprovedConnectBindsLoadsAndSettlesTheHouseLabel) {
 TEST_F(WalletAccessTest, TheOutcomesOfAConnectThatIsNotApproved) {
   struct Case {
     std::vector<std::string> answer;
-    std::string result;
+    ConnectResult result;
   } cases[] = {
-      {{"deny"}, "error: connect denied in Kivo."},
-      {{"raw", R"({"ok": "yes", "wallet_id": "A"})"}, "error: connect denied in Kivo."},
-      {{"approve"}, "error: approved, but the wallet would not load."},
+      {{"deny"}, {ConnectStatus::Denied, "error: connect denied in Kivo."}},
+      {{"raw", R"({"ok": "yes", "wallet_id": "A"})"},
+       {ConnectStatus::Denied, "error: connect denied in Kivo."}},
+      {{"approve"}, {ConnectStatus::NotLoaded, "error: approved, but the wallet would not load."}},
       // An id that cannot name a folder counts as none: nothing outside the vault is read.
       {{"raw", R"({"ok": true, "wallet_id": "../../etc"})"},
-       "error: approved, but the wallet would not load."},
+       {ConnectStatus::NotLoaded, "error: approved, but the wallet would not load."}},
   };
   twoWalletVault();
   for (const Case& c : cases) {
@@ -105,7 +117,7 @@ TEST_F(WalletAccessTest, TheOutcomesOfAConnectThatIsNotApproved) {
     EXPECT_EQ(test::waitProcess(kivo), 0);
     EXPECT_EQ(appBinding().bound_wallet_id, "");
     EXPECT_FALSE(exists(bindFile()));
-    EXPECT_FALSE(isConnected());
+    EXPECT_EQ(loadBoundWallet().status, WalletLoad::Unbound);
   }
 }
 
@@ -130,13 +142,14 @@ TEST_F(WalletAccessTest, AReplyCaughtHalfWrittenIsReadAgainAtTheNextPoll) {
     std::this_thread::sleep_for(Interval * 3 / 2);
     writeText(reply, R"({"ok": true, "wallet_id": "A"})");
   });
-  EXPECT_EQ(connectWallet({Interval, 10}), "success");
+  EXPECT_EQ(connectWallet({Interval, 10}), Connected);
   kivo.join();
   EXPECT_EQ(bindFileWalletId(), "A");
 
-  ASSERT_EQ(unbindWallet(), "success");
+  unbindWallet();
+  ASSERT_EQ(bindFileWalletId(), "");
   test::ChildProcess empty = kivoAnswers({"raw", ""});
-  EXPECT_EQ(connectWallet(Quick), "error: connect denied in Kivo.");
+  EXPECT_EQ(connectWallet(Quick), Denied);
   EXPECT_EQ(test::waitProcess(empty), 0);
 }
 
@@ -144,17 +157,18 @@ TEST_F(WalletAccessTest, ApprovingALockedWalletBindsItButDoesNotConnect) {
   twoWalletVault();
   ASSERT_EQ(kivoSim({"lock", "--wallet", "B", "--password", "pw"}), 0);
   test::ChildProcess kivo = kivoAnswers({"approve", "B"});
-  EXPECT_EQ(connectWallet(Quick), "error: This wallet is locked. Open it in Kivo.");
+  EXPECT_EQ(connectWallet(Quick), Locked);
   EXPECT_EQ(test::waitProcess(kivo), 0);
   EXPECT_EQ(bindFileWalletId(), "B");
-  EXPECT_FALSE(isConnected());
-  EXPECT_EQ(paymentAddress(), "");
+  const WalletRead locked = loadBoundWallet();
+  EXPECT_EQ(locked.status, WalletLoad::Unreadable);
+  EXPECT_EQ(locked.view.payment_address, "");
 
   // Unlocked in Kivo: the next connect loads it without asking again.
   ASSERT_EQ(kivoSim({"unlock", "--wallet", "B", "--password", "pw"}), 0);
   const std::size_t requests = connectFiles().size();
-  EXPECT_EQ(connectWallet(Quick), "success");
-  EXPECT_EQ(paymentAddress(), test::PaymentAddressB0);
+  EXPECT_EQ(connectWallet(Quick), Connected);
+  EXPECT_EQ(loadBoundWallet().view.payment_address, test::PaymentAddressB0);
   EXPECT_EQ(connectFiles().size(), requests);
 }
 
@@ -164,18 +178,19 @@ TEST_F(WalletAccessTest, ALockCompanionDecidesTheMessageOnlyWhenTheLoadFails) {
   twoWalletVault();
   ASSERT_EQ(kivoSim({"lock", "--wallet", "B", "--companion"}), 0);
   test::ChildProcess kivo = kivoAnswers({"approve", "B"});
-  EXPECT_EQ(connectWallet(Quick), "success");
+  EXPECT_EQ(connectWallet(Quick), Connected);
   EXPECT_EQ(test::waitProcess(kivo), 0);
-  EXPECT_EQ(paymentAddress(), test::PaymentAddressB0);
+  EXPECT_EQ(loadBoundWallet().view.payment_address, test::PaymentAddressB0);
 
-  ASSERT_EQ(unbindWallet(), "success");
+  unbindWallet();
+  ASSERT_EQ(bindFileWalletId(), "");
   writeText(root() + "/wallets/B/wallet.json", "{\"unreadable\": ");
   kivo = kivoAnswers({"approve", "B"});
-  EXPECT_EQ(connectWallet(Quick), "error: This wallet is locked. Open it in Kivo.");
+  EXPECT_EQ(connectWallet(Quick), Locked);
   EXPECT_EQ(test::waitProcess(kivo), 0);
   ASSERT_EQ(kivoSim({"unlock", "--wallet", "B"}), 0);
   kivo = kivoAnswers({"approve", "B"});
-  EXPECT_EQ(connectWallet(Quick), "error: approved, but the wallet would not load.");
+  EXPECT_EQ(connectWallet(Quick), NotLoaded);
   EXPECT_EQ(test::waitProcess(kivo), 0);
 }
 
@@ -184,15 +199,14 @@ TEST_F(WalletAccessTest, ApprovalWithoutAWalletChecksTheOlderFileForALock) {
   ASSERT_EQ(kivoSim({"single", "--mnemonic", test::MnemonicA}), 0);
   ASSERT_EQ(kivoSim({"lock", "--single", "--password", "pw"}), 0);
   test::ChildProcess kivo = kivoAnswers({"approve"});
-  EXPECT_EQ(connectWallet(Quick), "error: This wallet is locked. Open it in Kivo.");
+  EXPECT_EQ(connectWallet(Quick), Locked);
   EXPECT_EQ(test::waitProcess(kivo), 0);
 }
 
 TEST_F(WalletAccessTest, NoAnswerTimesOutAfterTheConfiguredPollsAndKeepsTheRequest) {
   twoWalletVault();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(connectWallet({std::chrono::milliseconds(20), 15}),
-            "error: Kivo did not approve in time. Open Kivo.exe and try Connect again.");
+  EXPECT_EQ(connectWallet({std::chrono::milliseconds(20), 15}), TimedOut);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15 * 20));
   const std::vector<std::string> files = connectFiles();
   ASSERT_EQ(files.size(), 1u);
@@ -202,9 +216,9 @@ TEST_F(WalletAccessTest, NoAnswerTimesOutAfterTheConfiguredPollsAndKeepsTheReque
 TEST_F(WalletAccessTest, AConnectedProgramDoesNotAskKivoAgain) {
   ASSERT_EQ(kivoSim({"create", "--mnemonic", test::MnemonicA, "--id", "A"}), 0);
   initAppBinding("/opt/quillmere", "Quillmere");  // the only wallet: bound at start-up
-  EXPECT_EQ(connectWallet({std::chrono::milliseconds(1000), 1}), "success");
+  EXPECT_EQ(connectWallet({std::chrono::milliseconds(1000), 1}), Connected);
   EXPECT_TRUE(connectFiles().empty());
-  EXPECT_TRUE(isConnected());
+  EXPECT_EQ(loadBoundWallet().status, WalletLoad::Connected);
 }
 
 TEST_F(WalletAccessTest, TheWindowCanAskWhileTheConnectWaitsForKivo) {
@@ -213,31 +227,34 @@ TEST_F(WalletAccessTest, TheWindowCanAskWhileTheConnectWaitsForKivo) {
             0);
   initAppBinding("/opt/quillmere", "Quillmere");
   test::ChildProcess kivo = kivoAnswers({"approve", "A"}, {"--delay", "300ms"});
-  std::string result;
+  ConnectResult result;
   std::thread worker([&] { result = connectWallet(Quick); });
   int answers = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
   while (std::chrono::steady_clock::now() < until) {
-    EXPECT_FALSE(isConnected());
-    EXPECT_EQ(paymentAddress(), "");
+    const WalletRead wallet = loadBoundWallet();
+    EXPECT_EQ(wallet.status, WalletLoad::Unbound);
+    EXPECT_EQ(wallet.view.payment_address, "");
     ++answers;
   }
   worker.join();
-  EXPECT_EQ(result, "success");
+  EXPECT_EQ(result, Connected);
   EXPECT_GT(answers, 10);
   EXPECT_EQ(test::waitProcess(kivo), 0);
-  EXPECT_EQ(paymentAddress(), test::PaymentAddressA0);
+  EXPECT_EQ(loadBoundWallet().view.payment_address, test::PaymentAddressA0);
 }
 
 TEST_F(WalletAccessTest, AKeyOnlyWalletGivesItsKeysButIsNotConnected) {
   ASSERT_EQ(kivoSim({"create", "--priv", test::PaymentPrivA0, "--paymail", " Carol ", "--id", "C"}),
             0);
   initAppBinding("/opt/quillmere", "Quillmere");
-  EXPECT_FALSE(isConnected());
-  EXPECT_EQ(paymentAddress(),
+  const WalletRead wallet = loadBoundWallet();
+  EXPECT_EQ(wallet.status, WalletLoad::KeyOnly);
+  EXPECT_FALSE(wallet.view.connected);
+  EXPECT_EQ(wallet.view.payment_address,
             test::PaymentAddressA0);  // the same key as wallet A's first payment key
-  EXPECT_EQ(identityPubkey(), test::PaymentPubA0);
-  EXPECT_EQ(housePaymail(), " Carol @" + std::string(HouseDomain));
+  EXPECT_EQ(wallet.view.identity_pubkey, test::PaymentPubA0);
+  EXPECT_EQ(wallet.view.house_paymail, " Carol @" + std::string(HouseDomain));
 }
 
 TEST_F(WalletAccessTest, AWalletWithoutPaymailTakesTheLabelItsIdentityOwns) {
@@ -245,7 +262,7 @@ TEST_F(WalletAccessTest, AWalletWithoutPaymailTakesTheLabelItsIdentityOwns) {
             Json{{"names", {{"bob", {{"pubkey", test::IdentityB}}}}}}.dump());
   ASSERT_EQ(kivoSim({"create", "--mnemonic", test::MnemonicB, "--id", "B"}), 0);
   initAppBinding("/opt/quillmere", "Quillmere");
-  EXPECT_EQ(housePaymail(), "bob@" + std::string(HouseDomain));
+  EXPECT_EQ(loadBoundWallet().view.house_paymail, "bob@" + std::string(HouseDomain));
   EXPECT_EQ(parseJson(readText(root() + "/wallets/B/wallet.json"))["paymail"], "bob");
   EXPECT_EQ(vaultRegistry()["wallets"][0]["name"], "bob");
 }
@@ -254,7 +271,7 @@ TEST_F(WalletAccessTest, TheLabelAsClaimedIsTheOneTheSiteAndTheVaultAreGiven) {
   ASSERT_EQ(kivoSim({"create", "--mnemonic", test::MnemonicA, "--id", "A", "--paymail", "Ann+1"}),
             0);
   initAppBinding("/opt/quillmere", "Quillmere");
-  EXPECT_EQ(housePaymail(), "ann1@" + std::string(HouseDomain));
+  EXPECT_EQ(loadBoundWallet().view.house_paymail, "ann1@" + std::string(HouseDomain));
   const Json names = houseRegistry()["names"];
   EXPECT_EQ(names,
             Json({{"ann1", {{"pubkey", test::IdentityA}, {"address", test::PaymentAddressA0}}}}));
@@ -263,21 +280,22 @@ TEST_F(WalletAccessTest, TheLabelAsClaimedIsTheOneTheSiteAndTheVaultAreGiven) {
 
 TEST_F(WalletAccessTest, NoWalletNoPaymail) {
   initAppBinding("/opt/quillmere", "Quillmere");
-  EXPECT_EQ(housePaymail(), "");
-  EXPECT_EQ(identityPubkey(), "");
-  EXPECT_FALSE(isConnected());
+  const WalletRead wallet = loadBoundWallet();
+  EXPECT_EQ(wallet.status, WalletLoad::Unbound);
+  EXPECT_EQ(wallet.view.house_paymail, "");
+  EXPECT_EQ(wallet.view.identity_pubkey, "");
 }
 
 TEST_F(WalletAccessTest, UnbindForgetsTheWalletAndTheNextConnectAsksKivo) {
   ASSERT_EQ(kivoSim({"create", "--mnemonic", test::MnemonicA, "--id", "A"}), 0);
   initAppBinding("/opt/quillmere", "Quillmere");
-  ASSERT_TRUE(isConnected());
-  EXPECT_EQ(unbindWallet(), "success");
+  ASSERT_EQ(loadBoundWallet().status, WalletLoad::Connected);
+  unbindWallet();
   EXPECT_FALSE(exists(bindFile()));
-  EXPECT_FALSE(isConnected());
-  EXPECT_EQ(paymentAddress(), "");
-  EXPECT_EQ(connectWallet({std::chrono::milliseconds(5), 2}),
-            "error: Kivo did not approve in time. Open Kivo.exe and try Connect again.");
+  const WalletRead wallet = loadBoundWallet();
+  EXPECT_EQ(wallet.status, WalletLoad::Unbound);
+  EXPECT_EQ(wallet.view.payment_address, "");
+  EXPECT_EQ(connectWallet({std::chrono::milliseconds(5), 2}), TimedOut);
   EXPECT_EQ(connectFiles().size(), 1u);
 }
 

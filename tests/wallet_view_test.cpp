@@ -55,7 +55,7 @@ TEST_F(WalletViewTest, TheCopyFollowsTheFirstLoadAConnectAndAnUnbind) {
   EXPECT_FALSE(view.connected);  // bound, but nothing has loaded the wallet yet
   EXPECT_EQ(view.payment_address, "");
 
-  ASSERT_TRUE(isConnected());
+  ASSERT_EQ(loadBoundWallet().status, WalletLoad::Connected);
   view = walletView();
   EXPECT_TRUE(view.connected);
   EXPECT_EQ(view.payment_address, test::PaymentAddressA0);
@@ -71,7 +71,7 @@ TEST_F(WalletViewTest, TheCopyFollowsTheFirstLoadAConnectAndAnUnbind) {
 
   // A connect that finds the wallet bound again republishes it.
   bindWallet("A");
-  ASSERT_EQ(connectWallet({10ms, 1}), "success");
+  ASSERT_EQ(connectWallet({10ms, 1}).status, ConnectStatus::Connected);
   EXPECT_EQ(walletView().house_paymail, alice());
   EXPECT_TRUE(walletView().connected);
 }
@@ -79,7 +79,7 @@ TEST_F(WalletViewTest, TheCopyFollowsTheFirstLoadAConnectAndAnUnbind) {
 TEST_F(WalletViewTest, AKeyOnlyWalletIsShownButNotConnected) {
   ASSERT_EQ(kivoSim({"create", "--priv", test::PaymentPrivA0, "--id", "C"}), 0);
   initAppBinding("/opt/quillmere", "Quillmere");
-  ASSERT_FALSE(isConnected());
+  ASSERT_EQ(loadBoundWallet().status, WalletLoad::KeyOnly);
   const WalletView view = walletView();
   EXPECT_FALSE(view.connected);
   EXPECT_EQ(view.payment_address, test::PaymentAddressA0);
@@ -88,13 +88,13 @@ TEST_F(WalletViewTest, AKeyOnlyWalletIsShownButNotConnected) {
 
 TEST_F(WalletViewTest, TheCopyAnswersWhileAConnectHoldsTheWalletMutexWaitingForTheVaultLock) {
   aliceVault();
-  ASSERT_TRUE(isConnected());
+  ASSERT_EQ(loadBoundWallet().status, WalletLoad::Connected);
 
   // Kivo (here: this thread) holds the vault lock; the connect renames the wallet in the
   // vault registry, so it waits for the lock with the wallet mutex held.
   // Declared first so that, should an assertion end the test early, the lock is given back
   // before the futures wait for their threads.
-  std::future<std::string> connect;
+  std::future<ConnectResult> connect;
   std::future<WalletView> window;
   auto vaultHeld = std::make_unique<VaultLockGuard>();
   connect = std::async(std::launch::async, [] { return connectWallet({10ms, 1}); });
@@ -114,7 +114,7 @@ TEST_F(WalletViewTest, TheCopyAnswersWhileAConnectHoldsTheWalletMutexWaitingForT
   EXPECT_EQ(connect.wait_for(0ms), std::future_status::timeout);  // still waiting for Kivo
 
   vaultHeld.reset();
-  EXPECT_EQ(connect.get(), "success");
+  EXPECT_EQ(connect.get().status, ConnectStatus::Connected);
 }
 
 TEST_F(WalletViewTest, UnbindReturnsAtOnceWhileTheStartUpLoadWaitsForTheVaultLock) {
@@ -124,10 +124,10 @@ TEST_F(WalletViewTest, UnbindReturnsAtOnceWhileTheStartUpLoadWaitsForTheVaultLoc
   // in the vault registry, so it waits for the lock with the wallet mutex held. Declared
   // first so that an assertion ending the test early gives the lock back before the futures
   // wait for their threads.
-  std::future<bool> load;
-  std::future<std::string> unbind;
+  std::future<WalletRead> load;
+  std::future<void> unbind;
   auto vaultHeld = std::make_unique<VaultLockGuard>();
-  load = std::async(std::launch::async, [] { return isConnected(); });
+  load = std::async(std::launch::async, [] { return loadBoundWallet(); });
   const auto giveUp = std::chrono::steady_clock::now() + 10s;
   while (walletMutex().try_lock()) {
     walletMutex().unlock();
@@ -139,7 +139,7 @@ TEST_F(WalletViewTest, UnbindReturnsAtOnceWhileTheStartUpLoadWaitsForTheVaultLoc
   // hang. Kivo keeps the lock for as long as the test likes; prompt means well within it.
   unbind = std::async(std::launch::async, [] { return unbindWallet(); });
   ASSERT_EQ(unbind.wait_for(3s), std::future_status::ready) << "Unbind waited for the load";
-  EXPECT_EQ(unbind.get(), "success");
+  unbind.get();
   EXPECT_EQ(load.wait_for(0ms), std::future_status::timeout);  // still waiting for Kivo
 
   // Once Kivo lets go the load ends, and ends unbound: the wallet it loaded is given up.
@@ -151,7 +151,7 @@ TEST_F(WalletViewTest, UnbindReturnsAtOnceWhileTheStartUpLoadWaitsForTheVaultLoc
   EXPECT_EQ(view.house_paymail, "");
   EXPECT_EQ(boundWalletId(), "");
   EXPECT_EQ(bindFileWalletId(), "");
-  EXPECT_FALSE(isConnected());
+  EXPECT_EQ(loadBoundWallet().status, WalletLoad::Unbound);
 }
 
 TEST_F(WalletViewTest, AskingAgainForTheHousePaymailWritesNoVaultFile) {
@@ -159,7 +159,8 @@ TEST_F(WalletViewTest, AskingAgainForTheHousePaymailWritesNoVaultFile) {
                   Json{{"names", {{"bob", {{"pubkey", test::IdentityB}}}}}}.dump());
   ASSERT_EQ(kivoSim({"create", "--mnemonic", test::MnemonicB, "--id", "B"}), 0);
   initAppBinding("/opt/quillmere", "Quillmere");
-  ASSERT_EQ(housePaymail(), "bob@" + std::string(HouseDomain));  // the load settles the label
+  // the load settles the label
+  ASSERT_EQ(loadBoundWallet().view.house_paymail, "bob@" + std::string(HouseDomain));
   EXPECT_EQ(walletView().house_paymail, "bob@" + std::string(HouseDomain));
 
   const std::string registry = root() + "/orbisdale_paymail.json";
@@ -167,9 +168,10 @@ TEST_F(WalletViewTest, AskingAgainForTheHousePaymailWritesNoVaultFile) {
   ASSERT_TRUE(platform::removeFile(registry));
   const std::string walletsBefore = test::readText(wallets);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(housePaymail(), "bob@" + std::string(HouseDomain));
-    EXPECT_TRUE(isConnected());
-    EXPECT_EQ(paymentAddress(), test::PaymentAddressB0);
+    const WalletRead wallet = loadBoundWallet();
+    EXPECT_EQ(wallet.view.house_paymail, "bob@" + std::string(HouseDomain));
+    EXPECT_EQ(wallet.status, WalletLoad::Connected);
+    EXPECT_EQ(wallet.view.payment_address, test::PaymentAddressB0);
   }
   EXPECT_FALSE(test::exists(registry));
   EXPECT_EQ(test::readText(wallets), walletsBefore);

@@ -32,33 +32,33 @@ std::string writeConnectRequest() {
   return id;
 }
 
-std::string pollConnectReply(const std::string& requestId) {
+ConnectReply pollConnectReply(const std::string& requestId) {
   bool unparsed = false;
   return pollConnectReply(requestId, unparsed);
 }
 
-std::string pollConnectReply(const std::string& requestId, bool& unparsed) {
+ConnectReply pollConnectReply(const std::string& requestId, bool& unparsed) {
   unparsed = false;
-  if (requestId.empty()) return "denied";
+  if (requestId.empty()) return ConnectReply::Denied;
   // The id is ours, but it still names a file: refuse anything that is not an id.
-  if (!isUsableWalletId(requestId)) return "denied";
+  if (!isUsableWalletId(requestId)) return ConnectReply::Denied;
   const std::string path = connectFolder() + "/" + requestId + ".rep.json";
-  if (!platform::pathExists(path)) return "pending";
+  if (!platform::pathExists(path)) return ConnectReply::Pending;
   std::string text;
-  if (!platform::readFile(path, text)) return "denied";
+  if (!platform::readFile(path, text)) return ConnectReply::Denied;
   Json reply = parseFirstJsonValue(text);
   unparsed = reply.is_discarded();
-  if (!reply.is_object()) return "denied";
+  if (!reply.is_object()) return ConnectReply::Denied;
   auto ok = reply.find("ok");
-  if (ok == reply.end() || !ok->is_boolean() || !ok->get<bool>()) return "denied";
+  if (ok == reply.end() || !ok->is_boolean() || !ok->get<bool>()) return ConnectReply::Denied;
   auto walletId = reply.find("wallet_id");
   if (walletId != reply.end()) {
-    if (!walletId->is_string()) return "denied";
+    if (!walletId->is_string()) return ConnectReply::Denied;
     // An id that cannot name a folder counts as no id: the approval stands, the binding
     // stays as it was.
     bindWallet(walletId->get<std::string>());
   }
-  return "ok";
+  return ConnectReply::Approved;
 }
 
 }  // namespace quillmere

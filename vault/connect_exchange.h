@@ -9,12 +9,16 @@ namespace quillmere {
 // Files a connect request and returns its id; empty when the file could not be written.
 std::string writeConnectRequest();
 
-// "pending" while no reply exists, "denied" for a refusal or a reply that cannot be used,
-// "ok" for an approval. An approval that names a usable wallet id binds that wallet.
-std::string pollConnectReply(const std::string& requestId);
+enum class ConnectReply {
+  Pending,   // no reply exists yet
+  Denied,    // a refusal, or a reply that cannot be used
+  Approved,  // an approval; one that names a usable wallet id has bound that wallet
+};
 
-// The same, and unparsed tells whether a "denied" came from a reply that is there but does not
+ConnectReply pollConnectReply(const std::string& requestId);
+
+// The same, and unparsed tells whether Denied came from a reply that is there but does not
 // parse, which is also what a reply looks like while Kivo is still writing it.
-std::string pollConnectReply(const std::string& requestId, bool& unparsed);
+ConnectReply pollConnectReply(const std::string& requestId, bool& unparsed);
 
 }  // namespace quillmere

@@ -68,19 +68,6 @@ class WalletLock {
   std::recursive_mutex& mutex_;
 };
 
-// Loads the bound wallet on first use. A load that read the file settles the house label (a
-// claim in the house registry and the wallet's name in the vault registry, which may wait for
-// the vault lock), so the accessors after it only read. The window's copy follows either way.
-// The caller holds the wallet mutex.
-bool loadSettled() {
-  const WalletState& state = walletState();
-  const bool wasLoaded = !state.payment_priv_hex.empty() && !state.payment_address.empty();
-  const bool loaded = loadWallet();
-  if (loaded && !wasLoaded) ensureHousePaymail();
-  publishWalletView();
-  return loaded;
-}
-
 }  // namespace
 
 std::string normalisePaymailLabel(const std::string& text) {
@@ -124,34 +111,37 @@ void refreshAfterConnect() {
   if (!state.identity_pub_hex.empty()) syncAvatar(state.identity_pub_hex, state.ord_avatar);
 }
 
-std::string connectWallet(ConnectTiming timing) {
+ConnectResult connectWallet(ConnectTiming timing) {
   {
     WalletLock lock(walletMutex());
     if (!appBinding().bound_wallet_id.empty() && loadWallet()) {
       refreshAfterConnect();
       publishWalletView();
-      return "success";
+      return {ConnectStatus::Connected, {}};
     }
   }
 
   const std::string requestId = writeConnectRequest();
-  if (requestId.empty()) return "error: could not write connect request.";
+  if (requestId.empty())
+    return {ConnectStatus::RequestNotWritten, "error: could not write connect request."};
   launchKivo();
   bool waitedForWholeReply = false;
   for (int attempt = 0;; ++attempt) {
     if (attempt == timing.polls)
-      return "error: Kivo did not approve in time. Open Kivo.exe and try Connect again.";
+      return {ConnectStatus::TimedOut,
+              "error: Kivo did not approve in time. Open Kivo.exe and try Connect again."};
     std::this_thread::sleep_for(timing.interval);
     bool unparsed = false;
-    const std::string status = pollConnectReply(requestId, unparsed);
-    if (status == "ok") break;
+    const ConnectReply reply = pollConnectReply(requestId, unparsed);
+    if (reply == ConnectReply::Approved) break;
+    if (reply == ConnectReply::Pending) continue;
     // Kivo may be caught halfway through writing its reply: one that does not parse yet gets
     // the next poll before it counts as a refusal.
-    if (status == "denied" && unparsed && !waitedForWholeReply) {
+    if (unparsed && !waitedForWholeReply) {
       waitedForWholeReply = true;
       continue;
     }
-    if (status == "denied") return "error: connect denied in Kivo.";
+    return {ConnectStatus::Denied, "error: connect denied in Kivo."};
   }
 
   WalletLock lock(walletMutex());
@@ -160,44 +150,38 @@ std::string connectWallet(ConnectTiming timing) {
   if (loaded) refreshAfterConnect();
   publishWalletView();
   if (!loaded) {
-    if (walletIsSealed(walletFilePath())) return "error: This wallet is locked. Open it in Kivo.";
-    return "error: approved, but the wallet would not load.";
+    if (walletIsSealed(walletFilePath()))
+      return {ConnectStatus::Locked, "error: This wallet is locked. Open it in Kivo."};
+    return {ConnectStatus::NotLoaded, "error: approved, but the wallet would not load."};
   }
-  return "success";
+  return {ConnectStatus::Connected, {}};
 }
 
-std::string unbindWallet() {
+void unbindWallet() {
   unbindWanted().store(true);
   unbindIfWanted();
-  return "success";
 }
 
-bool isConnected() {
+// A load that read the file settles the house label (a claim in the house registry and the
+// wallet's name in the vault registry, which may wait for the vault lock), so the loads after
+// it only read. The window's copy follows either way; what the caller gets is what was
+// published, before a wanted unbind is carried out as the lock goes.
+WalletRead loadBoundWallet() {
   WalletLock lock(walletMutex());
-  if (bindFileWalletId().empty() && appBinding().bound_wallet_id.empty()) return false;
-  return loadSettled() && walletState().is_hd;
-}
-
-std::string paymentAddress() {
-  WalletLock lock(walletMutex());
-  return loadSettled() ? walletState().payment_address : std::string();
-}
-
-std::string identityPubkey() {
-  WalletLock lock(walletMutex());
-  if (!loadSettled()) return {};
   const WalletState& state = walletState();
-  return state.is_hd ? state.identity_pub_hex : state.payment_pub_hex;
-}
-
-std::string housePaymail() {
-  std::string label;
-  {
-    WalletLock lock(walletMutex());
-    if (loadSettled()) label = walletState().paymail;
-  }
-  if (label.empty()) return {};
-  return label + "@" + std::string(HouseDomain);
+  const bool wasLoaded = !state.payment_priv_hex.empty() && !state.payment_address.empty();
+  const bool loaded = loadWallet();
+  if (loaded && !wasLoaded) ensureHousePaymail();
+  WalletRead read;
+  read.view = publishWalletView();
+  if (read.view.connected)
+    read.status = WalletLoad::Connected;
+  else if (loaded)  // a mnemonic wallet is connected only while it is bound
+    read.status = state.is_hd ? WalletLoad::Unbound : WalletLoad::KeyOnly;
+  else
+    read.status =
+        appBinding().bound_wallet_id.empty() ? WalletLoad::Unbound : WalletLoad::Unreadable;
+  return read;
 }
 
 }  // namespace quillmere

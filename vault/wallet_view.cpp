@@ -29,7 +29,7 @@ WalletView walletView() {
   return sharedView();
 }
 
-void publishWalletView() {
+WalletView publishWalletView() {
   const WalletState& state = walletState();
   WalletView view;
   if (!state.payment_priv_hex.empty() && !state.payment_address.empty()) {
@@ -39,7 +39,8 @@ void publishWalletView() {
     if (!state.paymail.empty()) view.house_paymail = state.paymail + "@" + std::string(HouseDomain);
   }
   std::lock_guard lock(viewMutex());
-  sharedView() = std::move(view);
+  sharedView() = view;
+  return view;
 }
 
 }  // namespace quillmere

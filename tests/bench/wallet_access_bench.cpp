@@ -1,5 +1,5 @@
-// Loading the bound wallet from its file, and one house paymail lookup in a vault whose
-// house registry holds 1000 labels.
+// Loading the bound wallet from its file, and one load of the loaded wallet (the house paymail
+// and the rest of what the work reads) in a vault whose house registry holds 1000 labels.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -65,8 +65,8 @@ BENCHMARK(BM_LoadWalletCold)->Unit(benchmark::kMillisecond);
 
 void BM_HousePaymail1000Labels(benchmark::State& state) {
   BoundVault vault(state, 1000);
-  if (housePaymail().empty()) state.SkipWithError("no house paymail");
-  for (auto _ : state) benchmark::DoNotOptimize(housePaymail());
+  if (loadBoundWallet().view.house_paymail.empty()) state.SkipWithError("no house paymail");
+  for (auto _ : state) benchmark::DoNotOptimize(loadBoundWallet().view.house_paymail);
 }
 BENCHMARK(BM_HousePaymail1000Labels)->Unit(benchmark::kMicrosecond);
 

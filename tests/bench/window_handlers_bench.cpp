@@ -63,7 +63,7 @@ class BusyVault {
     saveSiteSettings("shop");
     initAppBinding("/opt/quillmere", "Quillmere");
     bindWallet("7");
-    if (!isConnected()) {
+    if (loadBoundWallet().status != WalletLoad::Connected) {
       state.SkipWithError("wallet did not load");
       return;
     }
@@ -90,7 +90,7 @@ class BusyVault {
 
  private:
   bench::TempLocalAppData folder_;
-  std::future<std::string> connect_;
+  std::future<ConnectResult> connect_;
   std::unique_ptr<VaultLockGuard> kivo_;
 };
 

@@ -34,7 +34,7 @@ class FreedMemoryNetTest : public test::NetTest {
         test::startProcess({QUILLMERE_KIVO_SIM, "create", "--mnemonic", test::MnemonicB});
     ASSERT_EQ(test::waitProcess(kivo), 0);
     initAppBinding("/opt/quillmere", "Quillmere");
-    ASSERT_TRUE(isConnected());
+    ASSERT_EQ(loadBoundWallet().status, WalletLoad::Connected);
   }
   void TearDown() override {
     test::clearFreedBlockNeedles();

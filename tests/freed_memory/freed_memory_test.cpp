@@ -45,15 +45,16 @@ TEST_F(FreedMemoryTest, LoadingSavingRefreshingAndUnloadingTheWalletFreeNoMnemon
   test::setFreedBlockNeedles({test::MnemonicB});
 
   test::armFreedBlockWatch();
-  EXPECT_TRUE(isConnected());
-  EXPECT_EQ(paymentAddress(), test::PaymentAddressB0);
+  const WalletRead loaded = loadBoundWallet();
+  EXPECT_EQ(loaded.status, WalletLoad::Connected);
+  EXPECT_EQ(loaded.view.payment_address, test::PaymentAddressB0);
   {
     std::lock_guard lock(walletMutex());
     EXPECT_TRUE(saveWallet());
     refreshWallet();
     unloadWallet();
   }
-  EXPECT_TRUE(isConnected());
+  EXPECT_EQ(loadBoundWallet().status, WalletLoad::Connected);
   unbindWallet();
   const std::vector<std::string> found = test::disarmFreedBlockWatch();
   EXPECT_TRUE(found.empty()) << test::describeFindings(found);
@@ -70,8 +71,8 @@ TEST_F(FreedMemoryTest, ConnectingFreesNoMnemonic) {
 
   test::armFreedBlockWatch();
   // Approved and loaded, then again with the wallet bound: Kivo's changes are taken over.
-  EXPECT_EQ(connectWallet(Quick), "success");
-  EXPECT_EQ(connectWallet(Quick), "success");
+  EXPECT_EQ(connectWallet(Quick).status, ConnectStatus::Connected);
+  EXPECT_EQ(connectWallet(Quick).status, ConnectStatus::Connected);
   const std::vector<std::string> found = test::disarmFreedBlockWatch();
   EXPECT_EQ(test::waitProcess(kivo), 0);
   EXPECT_TRUE(found.empty()) << test::describeFindings(found);

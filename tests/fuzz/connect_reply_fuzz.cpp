@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   bindWallet("5");
   fuzz::writeBytes(replyFile, data, size);
-  const std::string status = pollConnectReply(RequestId);
-  QUILLMERE_FUZZ_CHECK(status == "ok" || status == "denied" || status == "pending");
+  const ConnectReply status = pollConnectReply(RequestId);
+  QUILLMERE_FUZZ_CHECK(status == ConnectReply::Approved || status == ConnectReply::Denied ||
+                       status == ConnectReply::Pending);
   const std::string bound = boundWalletId();
   QUILLMERE_FUZZ_CHECK(isUsableWalletId(bound));
-  QUILLMERE_FUZZ_CHECK(status == "ok" || bound == "5");
+  QUILLMERE_FUZZ_CHECK(status == ConnectReply::Approved || bound == "5");
   return 0;
 }

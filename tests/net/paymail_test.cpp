@@ -94,9 +94,10 @@ class PaymailNetTest : public test::NetTest {
     test::readLine(sim, id);  // it names the wallet it made
     ASSERT_EQ(test::waitProcess(sim), 0);
     initAppBinding("/opt/quillmere", "Quillmere");
-    ASSERT_TRUE(isConnected());
-    ASSERT_EQ(identityPubkey(), IdentityA);
-    ASSERT_EQ(paymentAddress(), PaymentA);
+    const WalletRead wallet = loadBoundWallet();
+    ASSERT_EQ(wallet.status, WalletLoad::Connected);
+    ASSERT_EQ(wallet.view.identity_pubkey, IdentityA);
+    ASSERT_EQ(wallet.view.payment_address, PaymentA);
   }
 };
 
@@ -290,7 +291,7 @@ class VerifyNetTest : public PaymailNetTest {
     EXPECT_TRUE(shop.setRoutes(site.routes()));
     shop.clearRequests();
     std::string message = "stale";
-    const bool ok = verifyPublishedName(name, message);
+    const bool ok = verifyPublishedName(name, loadBoundWallet().view, message);
     EXPECT_EQ(ok, message.empty()) << message;
     return message;
   }
@@ -317,7 +318,7 @@ TEST_F(VerifyNetTest, ANameServingThisWalletIsVerifiedAndRecordedInLowerCase) {
   EXPECT_EQ(
       loadPaynames(),
       Json::array({{{"address", PaymentA}, {"paymail", "bob@shop.test"}, {"pubkey", IdentityA}}}));
-  EXPECT_EQ(paynamesOfWallet(), "bob@shop.test");
+  EXPECT_EQ(paynamesOfWallet(loadBoundWallet().view), "bob@shop.test");
 
   // Verifying again updates the entry rather than adding one.
   EXPECT_EQ(verify({}, "BOB@shop.test"), "");

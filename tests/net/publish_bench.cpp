@@ -53,7 +53,7 @@ struct PublishSetup {
         test::startProcess({QUILLMERE_KIVO_SIM, "create", "--mnemonic", test::MnemonicA});
     if (test::waitProcess(kivo) != 0) return;
     initAppBinding("/opt/quillmere", "Quillmere");
-    ok = isConnected() &&
+    ok = loadBoundWallet().status == WalletLoad::Connected &&
          site.start({.names = {"shop.test"}}, test::pluginSiteRoutes(test::nameTaken({"alice"})));
   }
   // Shown beside each figure: the bundle's size, and the handshakes the site saw per run.

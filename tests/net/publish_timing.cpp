@@ -95,7 +95,7 @@ int run() {
   }
   initAppBinding("/opt/quillmere", "Quillmere");
   test::ScriptedServer site;
-  if (!isConnected() ||
+  if (loadBoundWallet().status != WalletLoad::Connected ||
       !site.start({.names = {"shop.test"}}, test::pluginSiteRoutes(test::nameTaken({"alice"})))) {
     std::fprintf(stderr, "no wallet or no site: %s\n", site.error().c_str());
     return 2;
@@ -135,15 +135,17 @@ int run() {
   const std::size_t laterHandshakes = site.handshakes().size();
   std::sort(later.begin(), later.end());
 
-  // The pieces of a publish on their own: the SRV lookup of discovery, a read of the bound
-  // wallet's key, and one request on a connection of its own (a TLS handshake each).
+  // The pieces of a publish on their own: the SRV lookup of discovery, the load of the wallet
+  // (already loaded) that starts the job, and one request on a connection of its own (a TLS
+  // handshake each).
   bool piecesOk = true;
   std::vector<platform::SrvAnswer> answers;
   const double srvMs = medianMs(LaterPublishes, piecesOk, [&] {
     platform::querySrv("_bsvalias._tcp.shop.test", answers);
     return true;
   });
-  const double keyMs = medianMs(LaterPublishes, piecesOk, [] { return !identityPubkey().empty(); });
+  const double keyMs = medianMs(LaterPublishes, piecesOk,
+                                [] { return !loadBoundWallet().view.identity_pubkey.empty(); });
   const double requestMs = medianMs(LaterPublishes, piecesOk, [] {
     return siteRequest("GET", std::string(Site) + "/wp-json/quillmere/v1/status", "", "", "")
                .status == 200;

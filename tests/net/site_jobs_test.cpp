@@ -38,7 +38,7 @@ class SiteJobsNetTest : public test::NetTest {
         test::startProcess({QUILLMERE_KIVO_SIM, "create", "--mnemonic", test::MnemonicA});
     ASSERT_EQ(test::waitProcess(kivo), 0);
     initAppBinding("/opt/quillmere", "Quillmere");
-    ASSERT_TRUE(isConnected());
+    ASSERT_EQ(loadBoundWallet().status, WalletLoad::Connected);
   }
   void TearDown() override {
     reset();
@@ -80,8 +80,8 @@ TEST_F(SiteJobsNetTest, PublishesVerifiesRecordsThenRemoves) {
   EXPECT_EQ(post.header("content-type"), "application/json");
   EXPECT_EQ(post.header("user-agent"), "Quillmere/0.001");
 
-  EXPECT_EQ(paynamesOfWallet().find("alice@shop.test") != std::string::npos, true)
-      << paynamesOfWallet();
+  const std::string kept = paynamesOfWallet(loadBoundWallet().view);
+  EXPECT_EQ(kept.find("alice@shop.test") != std::string::npos, true) << kept;
 
   site.clearRequests();
   EXPECT_EQ(removeNameJob(inputs()), "Removed alice@shop.test.");
@@ -90,7 +90,8 @@ TEST_F(SiteJobsNetTest, PublishesVerifiesRecordsThenRemoves) {
   EXPECT_EQ(removal[1].method, "DELETE");
   EXPECT_EQ(removal[1].body,
             R"({"alias":"alice","login_pass":"abcdEFGHijklMNOPqrstUVWX","login_user":"admin"})");
-  EXPECT_EQ(paynamesOfWallet().find("alice@shop.test"), std::string::npos) << paynamesOfWallet();
+  const std::string keptAfter = paynamesOfWallet(loadBoundWallet().view);
+  EXPECT_EQ(keptAfter.find("alice@shop.test"), std::string::npos) << keptAfter;
 }
 
 TEST_F(SiteJobsNetTest, PublishReportsWhatTheSiteAnswered) {
@@ -256,7 +257,7 @@ TEST_F(SiteJobsNetTest, PublishRefusesASiteThatPaysAnotherAddress) {
                  pluginSiteRoutes(nameTaken({"alice"}), test::IdentityA, test::PaymentAddressB0)))
       << site.error();
   EXPECT_EQ(publishNameJob(inputs()), "That site is paying a different address.");
-  EXPECT_EQ(paynamesOfWallet().find("alice@shop.test"), std::string::npos);
+  EXPECT_EQ(paynamesOfWallet(loadBoundWallet().view).find("alice@shop.test"), std::string::npos);
 }
 
 TEST_F(SiteJobsNetTest, RemoveReportsWhatTheSiteAnswered) {
@@ -285,7 +286,8 @@ TEST_F(SiteJobsNetTest, RemoveReportsWhatTheSiteAnswered) {
 }
 
 TEST_F(SiteJobsNetTest, RemoveWorksWithoutAWallet) {
-  ASSERT_EQ(unbindWallet(), "success");
+  unbindWallet();
+  ASSERT_EQ(loadBoundWallet().status, WalletLoad::Unbound);
   test::ScriptedServer site;
   ASSERT_TRUE(site.start({.names = {"shop.test"}}, pluginSiteRoutes(nameTaken({"alice"}))))
       << site.error();

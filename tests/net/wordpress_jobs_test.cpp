@@ -35,7 +35,7 @@ class WordPressJobsTest : public test::WordPressTest {
         {QUILLMERE_KIVO_SIM, "create", "--mnemonic", test::MnemonicA, "--paymail", "shopper"});
     ASSERT_EQ(test::waitProcess(kivo), 0);
     initAppBinding("/opt/quillmere", "Quillmere");
-    ASSERT_TRUE(isConnected());
+    ASSERT_EQ(loadBoundWallet().status, WalletLoad::Connected);
   }
   void TearDown() override {
     if (!IsSkipped()) reset();
@@ -111,7 +111,7 @@ TEST_F(WordPressJobsTest, PublishedNameIsVerifiedOverPaymailThenRemoved) {
     const std::string paymail = c.alias + "@shop.test";
 
     EXPECT_EQ(publishNameJob(inputs(c.alias)), "Kivo kept " + paymail + ".");
-    EXPECT_EQ(paynamesOfWallet(), paymail);
+    EXPECT_EQ(paynamesOfWallet(loadBoundWallet().view), paymail);
     const Json rows = test::storedOption(wp())["value"]["rows"];
     EXPECT_EQ(rows, Json::array({{{"alias", c.alias},
                                   {"pubkey", test::IdentityA},
@@ -127,7 +127,7 @@ TEST_F(WordPressJobsTest, PublishedNameIsVerifiedOverPaymailThenRemoved) {
     }
 
     EXPECT_EQ(removeNameJob(inputs(c.alias)), "Removed " + paymail + ".");
-    EXPECT_EQ(paynamesOfWallet(), "");
+    EXPECT_EQ(paynamesOfWallet(loadBoundWallet().view), "");
     EXPECT_EQ(siteAliases(), "");
   }
 }
@@ -198,7 +198,7 @@ TEST_F(WordPressJobsTest, JobsShowWhatTheSiteRefused) {
     if (!c.pass.empty()) in.pass = c.pass;
     EXPECT_EQ(c.publish ? publishNameJob(in) : removeNameJob(in), c.text);
     EXPECT_EQ(test::storedOption(wp())["value"], before);
-    EXPECT_EQ(paynamesOfWallet(), "");
+    EXPECT_EQ(paynamesOfWallet(loadBoundWallet().view), "");
   }
 }
 
@@ -207,15 +207,15 @@ TEST_F(WordPressJobsTest, JobsShowWhatTheSiteRefused) {
 // site but forgets only the typed host's record.
 TEST_F(WordPressJobsTest, JobsWorkThroughAServerThatDropsAuthorization) {
   EXPECT_EQ(publishNameJob(inputs("alice", "www.shop.test")), "Kivo kept alice@shop.test.");
-  EXPECT_EQ(paynamesOfWallet(), "alice@shop.test");
+  EXPECT_EQ(paynamesOfWallet(loadBoundWallet().view), "alice@shop.test");
 
   EXPECT_EQ(removeNameJob(inputs("alice", "https://www.shop.test")),
             "Removed alice@www.shop.test.");
   EXPECT_EQ(siteAliases(), "");
-  EXPECT_EQ(paynamesOfWallet(), "alice@shop.test");
+  EXPECT_EQ(paynamesOfWallet(loadBoundWallet().view), "alice@shop.test");
 
   EXPECT_EQ(removeNameJob(inputs("alice")), "Removed alice@shop.test.");
-  EXPECT_EQ(paynamesOfWallet(), "");
+  EXPECT_EQ(paynamesOfWallet(loadBoundWallet().view), "");
 }
 
 // A WordPress in a folder of its host never sees the host's /.well-known/bsvalias, so no payer
@@ -241,7 +241,7 @@ TEST_F(WordPressJobsTest, PublishSaysWhenWordPressIsInAFolder) {
   }
   EXPECT_EQ(accessSince(logStart).find(" POST "), std::string::npos) << accessSince(logStart);
   EXPECT_EQ(test::storedOption(blog)["exists"], false);
-  EXPECT_EQ(paynamesOfWallet(), "");
+  EXPECT_EQ(paynamesOfWallet(loadBoundWallet().view), "");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class WordPressPayersTest : public test::WordPressTest {
         test::startProcess({QUILLMERE_KIVO_SIM, "create", "--mnemonic", test::MnemonicA});
     ASSERT_EQ(test::waitProcess(kivo), 0);
     initAppBinding("/opt/quillmere", "Quillmere");
-    ASSERT_TRUE(isConnected());
+    ASSERT_EQ(loadBoundWallet().status, WalletLoad::Connected);
     // The program's own publish, whose verification asks the plugin's P2P destination too.
     const std::size_t logStart = test::fileSize(wp().accessLog);
     ASSERT_EQ(publishNameJob(
