@@ -103,7 +103,9 @@ std::string publishNameJob(const JobInputs& in) {
   const std::string domain = replyDomain(answer, site.host);
   const std::string paymail = in.alias + "@" + domain;
   std::string message;
-  if (!verifyPublishedName(paymail, wallet.view, message))
+  // The wallet is read again: one unbound or replaced while the site answered is the one the
+  // name is checked for, so an unbind during a publish ends it without a record.
+  if (!verifyPublishedName(paymail, loadBoundWallet().view, message))
     return message.empty() ? "Kivo did not keep the name." : message;
   notifyKivoOfNames();
   std::string text = "Kivo kept " + paymail + ".";
