@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/platform.h"
+#include "typed_json.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -116,10 +117,6 @@ inline constexpr std::size_t HostileNesting = 10000;
 // recursion that would only fit the 8 MB of a Linux main thread fails here as it would there.
 void onSmallStack(const std::function<void()>& body);
 
-// The document as text with the kind of every number in it (1u, -1i, 1.0f), so that two
-// documents that dump alike but hold other types differ; "(fails)" for a discarded value.
-// Recursive: for documents within the nesting limit.
-std::string typedJsonText(const nlohmann::json& value);
 
 // A real child process, started with this process's environment.
 struct ChildProcess {

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../typed_json.h"
+
 namespace quillmere::fuzz {
 
 inline std::string text(const std::uint8_t* data, std::size_t size) {
@@ -25,10 +27,9 @@ std::string useTemporaryDataRoot();
 // every later run would then test nothing.
 void writeBytes(const std::string& path, const std::uint8_t* data, std::size_t size);
 
-// The document as text with the kind of every number in it (1u, -1i, 1.0f), so that two
-// documents that dump alike but hold other types differ; "(fails)" for a discarded value.
-// Recursive: for documents within the nesting limit.
-std::string typedJsonText(const nlohmann::json& value);
+
+// The typed text of a document (tests/typed_json.h).
+using test::typedJsonText;
 
 }  // namespace quillmere::fuzz
 

@@ -1,0 +1,15 @@
+// A JSON document as text with the kind of every number in it, for the tests and the fuzz
+// harnesses that compare two readers of the same text.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace quillmere::test {
+
+// 1u, -1i, 1.0f: two documents that dump alike but hold other types differ; "(fails)" for a
+// discarded value. Recursive: for documents within the nesting limit.
+std::string typedJsonText(const nlohmann::json& value);
+
+}  // namespace quillmere::test
