@@ -43,12 +43,13 @@ import hashlib
 import json
 import os
 import socket
-import ssl
-import subprocess
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from stand_in_server import (
+    CLIENT_GONE, QuietHandler, Refused, StandInServer, announce_pid, append_json_line,
+    leaf_certificate, run_until_ended, serve_in_background, tls_context)
 
 # A body larger than this is not read: nothing a test sends comes near it.
 BODY_LIMIT = 32 * 1024 * 1024
@@ -275,8 +276,7 @@ class Network:
         return reply if isinstance(reply, dict) else None
 
     def append(self, name, entry):
-        with open(self.path(name), "a", encoding="utf-8") as f:
-            f.write(json.dumps(entry, separators=(",", ":")) + "\n")
+        append_json_line(self.path(name), entry)
 
     def submit(self, data):
         """(HTTP status, reply object, ms between the reply's bytes or 0) for one submitted
@@ -353,13 +353,8 @@ def transaction_bytes(content_type, body):
     return None
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(QuietHandler):
     server_version = "ArcStandIn"
-    sys_version = ""
-
-    def log_message(self, format, *args):
-        pass  # requests.jsonl is the log
 
     def reply(self, status, body, raw=b"", trickle_ms=0):
         payload = raw or json.dumps(body, separators=(",", ":")).encode("utf-8")
@@ -373,7 +368,7 @@ class Handler(BaseHTTPRequestHandler):
         try:
             self.wfile.write(payload)
             self.wfile.flush()
-        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, socket.timeout):
+        except CLIENT_GONE:
             # A client that gave up waiting (the plugin's time limit) is expected.
             self.close_connection = True
 
@@ -389,7 +384,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(data[i:i + 1])
                 self.wfile.flush()
                 time.sleep(trickle_ms / 1000.0)
-        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, socket.timeout):
+        except CLIENT_GONE:
             pass
 
     def record(self, body, status, reply):
@@ -437,53 +432,10 @@ class Handler(BaseHTTPRequestHandler):
         self.reply(status, reply, trickle_ms=trickle_ms)
 
 
-class Server(ThreadingHTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
+class Server(StandInServer):
     def __init__(self, address, network, tls):
         self.network = network
-        self.tls = tls
-        super().__init__(address, Handler)
-
-    def finish_request(self, request, client_address):
-        request.settimeout(30)
-        request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        try:
-            request = self.tls.wrap_socket(request, server_side=True)
-        except (ssl.SSLError, OSError):
-            return
-        try:
-            super().finish_request(request, client_address)
-        except (ConnectionError, ssl.SSLError, socket.timeout):
-            pass
-        finally:
-            try:
-                request.close()
-            except OSError:
-                pass
-
-    def handle_error(self, request, client_address):
-        pass
-
-
-def make_certificate(name, ca_cert, ca_key, folder):
-    key = os.path.join(folder, "server.key")
-    cert = os.path.join(folder, "server.crt")
-    cmd = [
-        "openssl", "req", "-x509", "-new", "-newkey", "ec",
-        "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-        "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=" + name,
-        "-CA", ca_cert, "-CAkey", ca_key,
-        "-addext", "subjectAltName=DNS:" + name,
-        "-addext", "basicConstraints=critical,CA:FALSE",
-        "-addext", "keyUsage=critical,digitalSignature",
-        "-addext", "extendedKeyUsage=serverAuth",
-    ]
-    done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    if done.returncode != 0:
-        sys.exit("arc_server: openssl could not make the certificate: " + done.stderr.strip())
-    return cert, key
+        super().__init__(address, Handler, tls)
 
 
 def main():
@@ -500,19 +452,17 @@ def main():
     os.makedirs(args.folder, exist_ok=True)
     for name in ("accepted.jsonl", "requests.jsonl"):
         open(os.path.join(args.folder, name), "a").close()
-    cert, key = make_certificate(args.name, args.ca_cert, args.ca_key, args.folder)
-    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    tls.load_cert_chain(cert, key)
-    tls.set_alpn_protocols(["http/1.1"])
+    try:
+        tls = tls_context(*leaf_certificate(args.folder, [args.name], args.ca_cert, args.ca_key))
+    except Refused as e:
+        sys.exit("arc_server: " + str(e))
     address = args.address or socket.gethostbyname(args.name)
     server = Server((address, args.port), Network(args.folder), tls)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    serve_in_background([server])
 
-    with open(args.ready + ".tmp", "w") as f:
-        f.write("%d\n" % os.getpid())
-    os.replace(args.ready + ".tmp", args.ready)
-    # Runs until the test network's teardown ends it (SIGTERM's default action).
-    threading.Event().wait()
+    announce_pid(args.ready)
+    # Runs until the test network's teardown ends it.
+    run_until_ended()
 
 
 if __name__ == "__main__":

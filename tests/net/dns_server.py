@@ -12,12 +12,12 @@ without any record answers NXDOMAIN. Nothing is ever forwarded.
 """
 
 import argparse
-import os
 import sys
-import threading
 
 from dnslib import EDNS0, QTYPE, RCODE, RR
 from dnslib.server import BaseResolver, DNSServer
+
+from stand_in_server import announce_pid, run_until_ended
 
 # The usual EDNS payload size: a larger answer over UDP comes back truncated, as from a real
 # server.
@@ -109,15 +109,11 @@ def main():
     for s in servers:
         s.start_thread()
 
-    with open(args.ready + ".tmp", "w") as f:
-        f.write("%d\n" % os.getpid())
-    os.replace(args.ready + ".tmp", args.ready)
-
-    # Runs until the test network's teardown ends it: SIGTERM's default action ends the
-    # process at once, which a clean shutdown of both servers (half a second each) would not.
-    # A Ctrl-C in `scripts/testnet shell` must not end it: the script started it with SIGINT
-    # ignored, and that stays so.
-    threading.Event().wait()
+    announce_pid(args.ready)
+    # Runs until the test network's teardown ends it: a clean shutdown of both servers would
+    # take half a second each. A Ctrl-C in `scripts/testnet shell` must not end it: the script
+    # started it with SIGINT ignored, and that stays so.
+    run_until_ended()
 
 
 if __name__ == "__main__":

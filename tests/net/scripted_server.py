@@ -30,16 +30,16 @@ this is a program of the machine with no process handle) adds:
 
 import argparse
 import base64
-import fcntl
 import json
 import os
 import socket
-import ssl
-import subprocess
 import sys
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from stand_in_server import (
+    CLIENT_GONE, QuietHandler, Refused, StandInServer, append_json_line, is_ipv4,
+    leaf_certificate, openssl, run_until_ended, serve_in_background, tls_context, write_whole)
 
 CHUNK = 64 * 1024
 
@@ -51,10 +51,7 @@ def first_line(text):
     if READY_FILE is None:
         print(text, flush=True)
         return
-    temporary = READY_FILE + ".tmp"
-    with open(temporary, "w", encoding="utf-8") as f:
-        f.write(text + "\n")
-    os.replace(temporary, READY_FILE)
+    write_whole(READY_FILE, text + "\n")
 
 
 def fail(text):
@@ -62,50 +59,17 @@ def fail(text):
     sys.exit(1)
 
 
-def owner_gone(path):
-    """True when nobody holds byte 0 of path (the harness that started this server is gone)."""
-    try:
-        with open(path, "rb+") as f:
-            fcntl.lockf(f, fcntl.LOCK_SH | fcntl.LOCK_NB, 1, 0)
-            return True
-    except FileNotFoundError:
-        return True
-    except OSError:
-        return False
-
-
-def wait_for_end(stop_file, owner_lock):
-    """Returns when the stop file appears or the owner's lock is released."""
-    while True:
-        if stop_file and os.path.exists(stop_file):
-            return
-        if owner_lock and owner_gone(owner_lock):
-            return
-        time.sleep(0.05)
-
-
-def is_ipv4(text):
-    try:
-        socket.inet_aton(text)
-        return text.count(".") == 3
-    except OSError:
-        return False
-
-
 def make_own_ca(folder):
     """A CA of this server alone, which nothing trusts: (certificate, key)."""
     key = os.path.join(folder, "own-ca.key")
     cert = os.path.join(folder, "own-ca.crt")
-    cmd = [
+    openssl([
         "openssl", "req", "-x509", "-new", "-newkey", "rsa:2048", "-nodes",
         "-keyout", key, "-out", cert, "-days", "2",
         "-subj", "/O=Quillmere test network/CN=Untrusted CA",
         "-addext", "basicConstraints=critical,CA:TRUE",
         "-addext", "keyUsage=critical,keyCertSign,cRLSign",
-    ]
-    done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    if done.returncode != 0:
-        fail("openssl could not make the server's own CA: " + done.stderr.strip())
+    ], "the server's own CA")
     return cert, key
 
 
@@ -113,44 +77,12 @@ def make_certificate(config, names):
     """A leaf certificate for the names, signed by the run's test CA (or the server's own).
     "expired" makes one whose validity ended a day ago; "usage" replaces its extended key
     usage (serverAuth) with another."""
-    folder = config["folder"]
     ca_cert, ca_key = config["ca_cert"], config["ca_key"]
     if config.get("own_ca"):
-        ca_cert, ca_key = make_own_ca(folder)
-    key = os.path.join(folder, "server.key")
-    cert = os.path.join(folder, "server.crt")
-    san = ",".join(("IP:" if is_ipv4(n) else "DNS:") + n for n in names)
-    extensions = [
-        "subjectAltName=" + san,
-        "basicConstraints=critical,CA:FALSE",
-        "keyUsage=critical,digitalSignature",
-        "extendedKeyUsage=" + config.get("usage", "serverAuth"),
-    ]
-    if config.get("expired"):
-        # openssl req takes no validity in the past; x509 -req takes -days -1.
-        request = os.path.join(folder, "server.csr")
-        ext = os.path.join(folder, "server.ext")
-        with open(ext, "w", encoding="utf-8") as f:
-            f.write("[leaf]\n" + "\n".join(extensions) + "\n")
-        steps = [
-            ["openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-             "-nodes", "-keyout", key, "-out", request, "-subj", "/CN=" + names[0]],
-            ["openssl", "x509", "-req", "-in", request, "-CA", ca_cert, "-CAkey", ca_key,
-             "-set_serial", str(int.from_bytes(os.urandom(8), "big") >> 1), "-days", "-1", "-extfile", ext, "-extensions", "leaf", "-out", cert],
-        ]
-    else:
-        steps = [[
-            "openssl", "req", "-x509", "-new", "-newkey", "ec",
-            "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-            "-keyout", key, "-out", cert, "-days", "2",
-            "-subj", "/CN=" + names[0],
-            "-CA", ca_cert, "-CAkey", ca_key,
-        ] + [arg for e in extensions for arg in ("-addext", e)]]
-    for cmd in steps:
-        done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        if done.returncode != 0:
-            fail("openssl could not make the certificate: " + done.stderr.strip())
-    return cert, key
+        ca_cert, ca_key = make_own_ca(config["folder"])
+    return leaf_certificate(config["folder"], names, ca_cert, ca_key,
+                            usage=config.get("usage", "serverAuth"),
+                            expired=bool(config.get("expired")))
 
 
 class Script:
@@ -205,19 +137,12 @@ class Script:
                          "event": event, **details}, self.connections_path)
 
     def record(self, entry, path=None):
-        line = json.dumps(entry, separators=(",", ":")) + "\n"
         with self.lock:
-            with open(path or self.requests_path, "a", encoding="utf-8") as f:
-                f.write(line)
+            append_json_line(path or self.requests_path, entry)
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(QuietHandler):
     server_version = "ScriptedServer"
-    sys_version = ""
-
-    def log_message(self, format, *args):
-        pass  # the record file is the log
 
     def __getattr__(self, name):
         # Every method name is answered from the script, not only the ones http.server knows.
@@ -305,64 +230,34 @@ class Handler(BaseHTTPRequestHandler):
             else:
                 self.wfile.write(payload)
             self.wfile.flush()
-        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, socket.timeout):
+        except CLIENT_GONE:
             # A client that stops reading an oversized body is expected.
             self.close_connection = True
 
 
-class Server(ThreadingHTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
+class Server(StandInServer):
     request_queue_size = 64
+    close_notify = True
 
     def __init__(self, address, script, tls):
         self.script = script
-        self.tls = tls
-        super().__init__(address, Handler)
+        super().__init__(address, Handler, tls)
 
-    def finish_request(self, request, client_address):
-        # The TLS handshake runs on the connection's own thread, so a client that stalls in
-        # it (or refuses the certificate) cannot hold up the accept loop.
-        request.settimeout(30)
-        # Headers and body leave in separate writes; with Nagle's algorithm the second would
-        # wait for the client's delayed ACK, adding 40 ms to every answer.
-        request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    def accepted(self, client_address):
         self.script.note_connection(client_address, "accepted")
-        if self.tls is not None:
-            try:
-                request = self.tls.wrap_socket(request, server_side=True)
-            except (ssl.SSLError, OSError) as error:
-                self.script.note_connection(client_address, "handshake", error=str(error))
-                if self.script.log_refusals:
-                    # For a harness that shows this output when its case fails: a client that
-                    # never asked anything was refused (or refused us) here.
-                    print(f"handshake with {client_address[0]} failed: {error}", file=sys.stderr, flush=True)
-                return
-            self.script.note_connection(client_address, "handshake", tls=request.version())
-            self.script.record({"address": request.getsockname()[0],
-                                "resumed": request.session_reused},
-                               self.script.handshakes_path)
-        try:
-            super().finish_request(request, client_address)
-        except (ConnectionError, ssl.SSLError, socket.timeout):
-            pass
-        finally:
-            if self.tls is not None:
-                # End TLS with a close_notify, as a real server does, so that a hang-up reads
-                # as an empty reply rather than a broken stream; bounded, since the client
-                # may never answer it.
-                try:
-                    request.settimeout(1)
-                    request.unwrap()
-                except (OSError, ValueError):
-                    pass
-                try:
-                    request.close()
-                except OSError:
-                    pass
 
-    def handle_error(self, request, client_address):
-        pass
+    def refused(self, client_address, error):
+        self.script.note_connection(client_address, "handshake", error=str(error))
+        if self.script.log_refusals:
+            # For a harness that shows this output when its case fails: a client that never
+            # asked anything was refused (or refused us) here.
+            print(f"handshake with {client_address[0]} failed: {error}", file=sys.stderr, flush=True)
+
+    def handshaken(self, client_address, request):
+        self.script.note_connection(client_address, "handshake", tls=request.version())
+        self.script.record({"address": request.getsockname()[0],
+                            "resumed": request.session_reused},
+                           self.script.handshakes_path)
 
 
 def main():
@@ -386,10 +281,10 @@ def main():
 
     tls = None
     if use_tls:
-        cert, key = make_certificate(config, names)
-        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        tls.load_cert_chain(cert, key)
-        tls.set_alpn_protocols(["http/1.1"])  # http.server speaks nothing newer
+        try:
+            tls = tls_context(*make_certificate(config, names))
+        except Refused as e:
+            fail(str(e))
 
     script = Script(config["routes"], config["requests"], config["handshakes"])
     script.log_refusals = bool(config.get("log_refusals", False))
@@ -411,16 +306,9 @@ def main():
             servers.append(Server((address, port), script, tls))
         except OSError as e:
             fail("cannot listen on %s:%d: %s" % (address, port, e.strerror or e))
-    for s in servers:
-        threading.Thread(target=s.serve_forever, daemon=True).start()
+    serve_in_background(servers)
     first_line("ready")
-
-    if args.stop_file or args.owner_lock:
-        wait_for_end(args.stop_file, args.owner_lock)
-        # At once, whatever connection threads are still in flight.
-        os._exit(0)
-    # Runs until the harness ends it; stdin is not used, so wait on a never-set event.
-    threading.Event().wait()
+    run_until_ended(args.stop_file, args.owner_lock)
 
 
 if __name__ == "__main__":
