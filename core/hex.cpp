@@ -4,16 +4,12 @@
 
 namespace quillmere {
 
-namespace {
-
 int hexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 std::string hexEncode(std::span<const std::uint8_t> bytes) {
   static constexpr char Digits[] = "0123456789abcdef";

@@ -18,4 +18,7 @@ std::string hexEncode(std::span<const std::uint8_t> bytes);
 // result, and so does empty input: callers tell success by the length they expect.
 Bytes hexDecode(std::string_view text);
 
+// The value of one hex digit of either case, -1 for any other byte.
+int hexDigitValue(char c);
+
 }  // namespace quillmere

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/hex.h"
 #include "core/json_limits.h"
 #include "platform/platform.h"
 #include "platform/utf8_wide.h"
@@ -14,13 +15,6 @@
 namespace quillmere {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // One pass over the text with an explicit stack of open containers, so that no nesting can
 // recurse. Values that are not secret go into the document as nlohmann's own parser puts
@@ -282,7 +276,7 @@ class Reader {
     if (text_.size() - pos_ < 4) return false;
     value = 0;
     for (int k = 0; k < 4; ++k) {
-      const int digit = hexValue(text_[pos_ + k]);
+      const int digit = hexDigitValue(text_[pos_ + k]);
       if (digit < 0) return false;
       value = (value << 4) | static_cast<char32_t>(digit);
     }

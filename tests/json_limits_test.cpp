@@ -76,19 +76,7 @@ TEST(JsonNestingLimit, OnlyAWholeTextRefusesWhatFollowsTheValue) {
             Json::array({1}));
 }
 
-// nlohmann's own parser without a limit: the whole text as Json::parse reads it, the first
-// value as a stream extraction reads it.
-Json plainParse(const std::string& text, bool wholeText) {
-  if (wholeText) return Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  std::istringstream in(text);
-  Json value;
-  try {
-    in >> value;
-  } catch (const Json::exception&) {  // a parse error, or a number out of range
-    return Json(Json::value_t::discarded);
-  }
-  return value;
-}
+using test::plainParse;
 
 // Within the limit the scan in front of the parser must change nothing: where a string ends,
 // where the first value ends, what the lexer does with a byte order mark, a NUL byte, a

@@ -1,5 +1,7 @@
 #include "typed_json.h"
 
+#include <sstream>
+
 namespace quillmere::test {
 
 namespace {
@@ -43,6 +45,19 @@ std::string typedJsonText(const nlohmann::json& value) {
   std::string out;
   appendTypedJson(value, out);
   return out;
+}
+
+nlohmann::json plainParse(const std::string& text, bool wholeText) {
+  using Json = nlohmann::json;
+  if (wholeText) return Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  std::istringstream in(text);
+  Json value;
+  try {
+    in >> value;
+  } catch (const Json::exception&) {  // a parse error, or a number out of range
+    return Json(Json::value_t::discarded);
+  }
+  return value;
 }
 
 }  // namespace quillmere::test

@@ -12,4 +12,8 @@ namespace quillmere::test {
 // discarded value. Recursive: for documents within the nesting limit.
 std::string typedJsonText(const nlohmann::json& value);
 
+// nlohmann's own parser without a limit, the reference the limited parse is held to: the whole
+// text as Json::parse reads it, the first value as a stream extraction reads it.
+nlohmann::json plainParse(const std::string& text, bool wholeText);
+
 }  // namespace quillmere::test

@@ -12,17 +12,7 @@ using namespace quillmere;
 
 namespace {
 
-Json plainParse(const std::string& text, bool wholeText) {
-  if (wholeText) return Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  std::istringstream in(text);
-  Json value;
-  try {
-    in >> value;
-  } catch (const Json::exception&) {  // a parse error, or a number out of range
-    return Json(Json::value_t::discarded);
-  }
-  return value;
-}
+using test::plainParse;
 
 // How deep objects and arrays nest in the document, without recursion: the plain parser's
 // documents may nest as deep as the input is long.
